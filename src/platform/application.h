@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace tul::platform {
+
+// The title the application shows in its message boxes: the program file's name without
+// its directory, cut before the first full stop, every letter after the first in lower case.
+QString ApplicationTitle(const QString& programFilePath);
+
+// The text of the error box for an escaped exception: the message, with a full stop added
+// when its last character sorts after ".".
+QString ExceptionDialogText(const QString& message);
+
+// Reports an escaped exception in a modal error box with one OK button.
+void ShowException(const std::exception& error);
+
+// Every event handler runs through here: an exception that escapes the handler abandons
+// the rest of it, is reported, and the event loop goes on. Exceptions must never pass
+// through Qt's event dispatch.
+void RunGuarded(const std::function<void()>& handler) noexcept;
+
+}  // namespace tul::platform

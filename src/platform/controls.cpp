@@ -1,0 +1,289 @@
+#include "platform/controls.h"
+
+#include <QApplication>
+#include <qdrawutil.h>
+#include <QPainter>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace tul::platform {
+
+QColor ToQColor(Colour colour)
+{
+    const QPalette palette = QApplication::palette();
+    switch (colour) {
+    case Colour::BtnFace: return palette.color(QPalette::Button);
+    case Colour::WindowText: return palette.color(QPalette::WindowText);
+    case Colour::ScrollBar: return QColor(200, 200, 200);      // no palette role; the classic value
+    case Colour::ActiveBorder: return QColor(180, 180, 180);   // likewise
+    case Colour::Navy: return QColor(0, 0, 128);
+    case Colour::Black: return QColor(0, 0, 0);
+    case Colour::Inherited: break;
+    }
+    return palette.color(QPalette::Window);
+}
+
+namespace {
+
+void InstallFontSubstitutions()
+{
+    // Liberation has Arial's metrics and Cyrillic; DejaVu stands behind it.
+    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
+    QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans"});
+    QFont::insertSubstitutions("Georgia", {"DejaVu Serif", "Liberation Serif"});
+}
+
+}  // namespace
+
+QFont ToQFont(const FontDesign& design)
+{
+    static const bool substituted = (InstallFontSubstitutions(), true);
+    (void)substituted;
+    QFont font(design.face);
+    font.setPixelSize(design.pixelHeight);
+    font.setBold(design.bold);
+    font.setUnderline(design.underline);
+    font.setStyleStrategy(QFont::PreferDefault);
+    return font;
+}
+
+void Label::SetCaption(const QString& caption)
+{
+    setText(caption);
+    FitCaption();
+}
+
+void Label::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    FitCaption();
+}
+
+void Label::FitCaption()
+{
+    if (!autoSize_)
+        return;
+    if (wordWrap())
+        resize(width(), heightForWidth(width()));
+    else
+        resize(sizeHint());
+}
+
+RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    // toggled(true) fires exactly when the button becomes selected, whatever selected it;
+    // clicked() would also fire on a click on the button already selected.
+    connect(this, &QAbstractButton::toggled, this, [this](bool selected) {
+        setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
+        if (selected)
+            emit Selected();
+    });
+}
+
+void RadioButton::Clear()
+{
+    if (!isChecked())
+        return;
+    // An auto-exclusive button refuses to be unchecked while it is the checked one.
+    setAutoExclusive(false);
+    setChecked(false);
+    setAutoExclusive(true);
+}
+
+Memo::Memo(QWidget* parent) : QTextEdit(parent)
+{
+    setReadOnly(true);
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+    setAcceptRichText(false);
+    document()->setDocumentMargin(2);
+    viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void Memo::SetLines(const QString& text)
+{
+    setPlainText(text);
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.mergeBlockFormat(centred);
+}
+
+Button::Button(QWidget* parent) : QPushButton(parent)
+{
+    setAutoDefault(false);   // no button is the window's default or cancel button
+    setDefault(false);
+}
+
+void GroupBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const QString caption = title();
+    const int frameTop = caption.isEmpty() ? 0 : metrics.height() / 2;
+    qDrawShadeRect(&painter, QRect(0, frameTop, width(), height() - frameTop), palette(), true, 1, 0);
+    if (caption.isEmpty())
+        return;
+    const QRect captionRect(8, 0, metrics.horizontalAdvance(caption) + 4, metrics.height());
+    painter.fillRect(captionRect, palette().color(QPalette::Window));
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(captionRect, Qt::AlignCenter, caption);
+}
+
+Panel::Panel(QWidget* parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::Box | QFrame::Sunken);   // sunk outer line, raised inner line
+    setLineWidth(1);
+    setMidLineWidth(0);
+    setAutoFillBackground(true);
+}
+
+Image::Image(QWidget* parent) : QLabel(parent)
+{
+    setScaledContents(true);
+}
+
+void Image::SetPicture(const QImage& picture)
+{
+    setPixmap(QPixmap::fromImage(picture));
+}
+
+namespace {
+
+bool SameParent(const char* a, const char* b)
+{
+    return (a == nullptr && b == nullptr) || (a && b && std::strcmp(a, b) == 0);
+}
+
+QWidget* MakeControl(ControlKind kind, QWidget* parent)
+{
+    switch (kind) {
+    case ControlKind::GroupBox: return new GroupBox(parent);
+    case ControlKind::Memo: return new Memo(parent);
+    case ControlKind::Button: return new Button(parent);
+    case ControlKind::Label: return new Label(parent);
+    case ControlKind::StaticText: return new StaticText(parent);
+    case ControlKind::RadioButton: return new RadioButton(parent);
+    case ControlKind::Panel: return new Panel(parent);
+    case ControlKind::Image: return new Image(parent);
+    }
+    throw std::logic_error("unknown control kind");
+}
+
+void SetCaption(QWidget* control, const QString& caption)
+{
+    if (auto* label = qobject_cast<Label*>(control))
+        label->SetCaption(caption);
+    else if (auto* memo = qobject_cast<Memo*>(control))
+        memo->SetLines(caption);
+    else if (auto* box = qobject_cast<QGroupBox*>(control))
+        box->setTitle(caption);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(caption);
+}
+
+void Paint(QWidget* control, const ControlDesign& row)
+{
+    QPalette palette = control->palette();
+    if (row.font) {
+        control->setFont(ToQFont(*row.font));
+        const QColor text = ToQColor(row.font->colour);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::ButtonText, text);
+        palette.setColor(QPalette::Text, text);
+    }
+    if (row.colour != Colour::Inherited) {
+        const QColor ground = ToQColor(row.colour);
+        palette.setColor(qobject_cast<Memo*>(control) ? QPalette::Base : QPalette::Window, ground);
+        control->setAutoFillBackground(true);
+    }
+    control->setPalette(palette);
+}
+
+void Configure(QWidget* control, const ControlDesign& row)
+{
+    if (auto* label = qobject_cast<Label*>(control)) {
+        label->setWordWrap(row.options & WordWrap);
+        label->setAlignment(row.options & Centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+        label->setAutoFillBackground(!(row.options & Transparent));
+        label->SetAutoSize(row.options & AutoSize || qobject_cast<StaticText*>(control));
+        if (!qobject_cast<StaticText*>(control))
+            label->lower();   // labels are drawn on the parent, beneath windowed siblings
+    }
+    control->setEnabled(!(row.options & Disabled));
+    if (row.options & Hidden)
+        control->hide();
+}
+
+}  // namespace
+
+std::vector<QWidget*> BuildControls(std::span<const ControlDesign> design, QWidget* clientArea)
+{
+    std::vector<QWidget*> created;
+    created.reserve(design.size());
+    auto find = [&](const char* name) -> QWidget* {
+        for (std::size_t i = 0; i < created.size(); ++i)
+            if (std::strcmp(design[i].name, name) == 0)
+                return created[i];
+        throw std::logic_error(std::string("control designed before its parent: ") + name);
+    };
+
+    for (const ControlDesign& row : design) {
+        QWidget* control = MakeControl(row.kind, row.parent ? find(row.parent) : clientArea);
+        control->setObjectName(row.name);
+        control->setGeometry(row.left, row.top, row.width, row.height);
+        Paint(control, row);
+        Configure(control, row);
+        if (row.caption)
+            SetCaption(control, QString::fromUtf8(row.caption));
+        created.push_back(control);
+    }
+
+    // Tab order: within each parent by the design's order; a container's children take
+    // the container's place in the chain.
+    std::vector<QWidget*> chain;
+    std::function<void(const char*)> visit = [&](const char* parent) {
+        std::vector<std::size_t> siblings;
+        for (std::size_t i = 0; i < design.size(); ++i)
+            if (SameParent(design[i].parent, parent) && design[i].tabOrder != NoTabStop)
+                siblings.push_back(i);
+        std::stable_sort(siblings.begin(), siblings.end(),
+                         [&](std::size_t a, std::size_t b) { return design[a].tabOrder < design[b].tabOrder; });
+        for (std::size_t i : siblings) {
+            if (created[i]->focusPolicy() != Qt::NoFocus)
+                chain.push_back(created[i]);
+            visit(design[i].name);
+        }
+    };
+    visit(nullptr);
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    return created;
+}
+
+QString CaptionOf(const QWidget* control)
+{
+    if (auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (auto* memo = qobject_cast<const QTextEdit*>(control))
+        return memo->toPlainText();
+    if (auto* box = qobject_cast<const QGroupBox*>(control))
+        return box->title();
+    if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    return {};
+}
+
+}  // namespace tul::platform

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+
+#include <span>
+#include <vector>
+
+namespace tul::platform {
+
+// Colours by the names the design uses: the system colours come from the palette where it
+// has a matching role and are the classic desktop values otherwise.
+enum class Colour { Inherited, BtnFace, ScrollBar, ActiveBorder, WindowText, Navy, Black };
+QColor ToQColor(Colour colour);
+
+// A font as the design gives it: the face, the character height in pixels (the em size),
+// the style and the colour. Faces that Linux does not have are mapped to installed ones
+// with Cyrillic and close metrics.
+struct FontDesign {
+    const char* face;
+    int pixelHeight;
+    bool bold;
+    bool underline;
+    Colour colour;
+};
+QFont ToQFont(const FontDesign& design);
+
+enum class ControlKind { GroupBox, Memo, Button, Label, StaticText, RadioButton, Panel, Image };
+
+enum ControlOption : unsigned {
+    Hidden = 1u << 0,
+    Disabled = 1u << 1,
+    AutoSize = 1u << 2,     // the label takes its caption's size on every change
+    WordWrap = 1u << 3,
+    Centred = 1u << 4,      // text centred horizontally and vertically
+    Transparent = 1u << 5,  // a label that does not paint its background
+};
+
+inline constexpr int NoTabStop = -1;
+
+// One row of a window's design: a control with its place, caption and settings as created.
+// Rows come in creation order, each parent before its children; later rows lie above
+// earlier siblings where they overlap.
+struct ControlDesign {
+    const char* name;
+    ControlKind kind;
+    const char* parent;   // nullptr: the window's client area
+    int left, top, width, height;
+    const char* caption;  // UTF-8; lines separated by '\n' for a memo
+    const FontDesign* font = nullptr;   // nullptr: the parent's font
+    int tabOrder = NoTabStop;           // among the siblings
+    unsigned options = 0;
+    Colour colour = Colour::Inherited;
+};
+
+// A label; with AutoSize it takes its caption's size on every change, left and top kept
+// (a word-wrapped one keeps its width and takes the height of its lines).
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent = nullptr) : QLabel(parent) {}
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& caption);
+    void SetAutoSize(bool autoSize);
+    bool AutoSize() const { return autoSize_; }
+
+private:
+    void FitCaption();
+    bool autoSize_ = false;
+};
+
+// A windowed text that sizes itself to its caption and never takes the focus.
+class StaticText : public Label {
+    Q_OBJECT
+public:
+    using Label::Label;
+};
+
+// Radio buttons of one parent form one group. Selected() is emitted only when the button
+// changes from not selected to selected: by a click, by the arrow keys or by code; never
+// when it is cleared and never on a click on the button already selected. A radio button
+// is a tab stop only while it is selected.
+class RadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit RadioButton(QWidget* parent = nullptr);
+    void Clear();   // deselects without emitting anything
+signals:
+    void Selected();
+};
+
+// A read-only memo: no border, centred lines, no wrapping, no scroll bars, an arrow pointer.
+class Memo : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit Memo(QWidget* parent = nullptr);
+    void SetLines(const QString& text);
+};
+
+class Button : public QPushButton {
+    Q_OBJECT
+public:
+    explicit Button(QWidget* parent = nullptr);
+};
+
+// A frame with an optional title that holds child controls and shows or hides them with
+// itself. It draws a plain etched frame on its parent's colour, so that opaque labels of
+// the same colour inside it do not stand out.
+class GroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A panel with a lowered outer and a raised inner bevel.
+class Panel : public QFrame {
+    Q_OBJECT
+public:
+    explicit Panel(QWidget* parent = nullptr);
+};
+
+// A picture stretched to the image's bounds, not proportionally.
+class Image : public QLabel {
+    Q_OBJECT
+public:
+    explicit Image(QWidget* parent = nullptr);
+    void SetPicture(const QImage& picture);
+};
+
+// Builds a window's controls from its design rows and chains the Tab order within each
+// parent. Returns the controls in creation order.
+std::vector<QWidget*> BuildControls(std::span<const ControlDesign> design, QWidget* clientArea);
+
+// The caption as the design means it, whatever the kind (group box title, button text,
+// label text, memo lines).
+QString CaptionOf(const QWidget* control);
+
+// Geometry and visibility in the design's terms. Visible() is the control's own flag:
+// a control inside a hidden group box is still visible by it.
+inline void SetLeft(QWidget* control, int left) { control->move(left, control->y()); }
+inline void SetTop(QWidget* control, int top) { control->move(control->x(), top); }
+inline void SetWidth(QWidget* control, int width) { control->resize(width, control->height()); }
+inline void SetHeight(QWidget* control, int height) { control->resize(control->width(), height); }
+inline bool Visible(const QWidget* control) { return !control->isHidden(); }
+
+}  // namespace tul::platform

@@ -1,0 +1,148 @@
+#include "platform/form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace tul::platform {
+
+namespace {
+Form* mainForm = nullptr;
+
+Qt::WindowFlags FlagsFor(Form::Frame frame)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (frame == Form::Frame::Sizeable)
+        flags |= Qt::WindowMinimizeButtonHint;   // no maximise box: the user may drag, not maximise
+    else
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
+    return flags;
+}
+}  // namespace
+
+Form::Form(Frame frame, QWidget* parent) : QMainWindow(parent, FlagsFor(frame)), frame_(frame)
+{
+    if (!mainForm)
+        mainForm = this;
+    else
+        setAttribute(Qt::WA_QuitOnClose, false);   // closing a second window only hides it
+    auto* client = new QWidget(this);
+    client->setObjectName("clientArea");
+    setCentralWidget(client);
+}
+
+Form::~Form()
+{
+    if (mainForm == this)
+        mainForm = nullptr;
+}
+
+Form* Form::MainForm()
+{
+    return mainForm;
+}
+
+int Form::OuterWidth() const
+{
+    return width() + frameMargins_.left() + frameMargins_.right();
+}
+
+int Form::OuterHeight() const
+{
+    return height() + frameMargins_.top() + frameMargins_.bottom();
+}
+
+void Form::SetOuterWidth(int width)
+{
+    resize(std::max(0, width - frameMargins_.left() - frameMargins_.right()), height());
+}
+
+void Form::SetOuterHeight(int height)
+{
+    resize(width(), std::max(0, height - frameMargins_.top() - frameMargins_.bottom()));
+}
+
+void Form::SetClientSize(int width, int height)
+{
+    setFixedSize(width, height);
+}
+
+void Form::setVisible(bool visible)
+{
+    if (visible && !shownBefore_ && centreOnFirstShow_)
+        CentreOnScreen();
+    if (visible)
+        shownBefore_ = true;
+    QMainWindow::setVisible(visible);
+}
+
+void Form::CentreOnScreen()
+{
+    const QRect screenRect = (screen() ? screen() : QGuiApplication::primaryScreen())->geometry();
+    const int left = std::max(0, (screenRect.width() - OuterWidth()) / 2);
+    const int top = std::max(0, (screenRect.height() - OuterHeight()) / 2);
+    centredAt_ = screenRect.topLeft() + QPoint(left, top);
+    move(centredAt_);
+}
+
+bool Form::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WinIdChange:
+        FollowFrame();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void Form::FollowFrame()
+{
+    const QWindow* window = windowHandle();
+    if (!window)
+        return;
+    const QMargins margins = window->frameMargins();
+    if (margins == frameMargins_) {
+        if (pos() != centredAt_)
+            centredAt_ = QPoint(-1, -1);   // moved by the user: no more re-centring
+        return;
+    }
+    const bool stillCentred = centredAt_ == pos();
+    const QSize outer(OuterWidth(), OuterHeight());
+    frameMargins_ = margins;
+    if (frame_ == Frame::Sizeable)
+        resize(outer.width() - margins.left() - margins.right(), outer.height() - margins.top() - margins.bottom());
+    if (stillCentred)
+        CentreOnScreen();   // a fixed client size: the outer size grew by the frame
+}
+
+// Some window managers (openbox among them) offer maximising whatever the window asks
+// for; a form without a maximise box goes straight back to its normal size.
+void Form::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        && !(windowFlags() & Qt::WindowMaximizeButtonHint)) {
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen)); },
+            Qt::QueuedConnection);
+    }
+}
+
+void Form::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && IsMainForm())
+        QCoreApplication::quit();
+}
+
+}  // namespace tul::platform

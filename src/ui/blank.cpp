@@ -1,0 +1,62 @@
+// Blank-entry mode: an operator keys in paper answer sheets, one button press per item.
+
+#include "questionnaire/answers.h"
+#include "ui/tul.h"
+
+namespace tul::ui {
+
+using platform::SetLeft;
+using platform::SetTop;
+using platform::Visible;
+
+void AdvanceBlankItem()
+{
+    TtulForm& form = *tulForm;
+    if (CurrentItem < 20) {
+        CurrentItem = CurrentItem + 1;
+        form.blankLabel->SetCaption(QStringLiteral("Утверждение № ") + QString::number(CurrentItem));
+    } else {
+        form.Box2->hide();
+        ShowResults();
+    }
+}
+
+void TtulForm::blankClick()
+{
+    bgntest->setVisible(false);
+    blank->setEnabled(false);
+    CurrentItem = 0;
+    SetTop(Box2, 20);
+    SetLeft(Box2, 65);
+    Box2->show();
+    AdvanceBlankItem();
+}
+
+// Each press stores one answer for the item named on screen and moves one item on.
+void TtulForm::AnswerButtonClick(int code)
+{
+    Answers[CurrentItem] = static_cast<AnswerCode>(code);
+    AdvanceBlankItem();
+}
+
+void TtulForm::B1Click() { AnswerButtonClick(1); }
+void TtulForm::B2Click() { AnswerButtonClick(2); }
+void TtulForm::B3Click() { AnswerButtonClick(3); }
+void TtulForm::B4Click() { AnswerButtonClick(4); }
+void TtulForm::B5Click() { AnswerButtonClick(5); }
+void TtulForm::B6Click() { AnswerButtonClick(6); }
+void TtulForm::B7Click() { AnswerButtonClick(7); }
+
+void TtulForm::next1Click()
+{
+    if (!(Visible(Box3) && CurrentItem >= 20))
+        return;
+    Box3->hide();
+    next1->hide();
+    Box2->show();
+    Answers.Clear();
+    PutPlaceholderCaptions();
+    blankClick();
+}
+
+}  // namespace tul::ui
