@@ -1,0 +1,365 @@
+// The questionnaire core: answer store, keys, keying and sums, and the content table.
+
+#include "questionnaire/answers.h"
+#include "questionnaire/content.h"
+#include "questionnaire/keys.h"
+#include "questionnaire/scoring.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+#include <QTest>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+Q_DECLARE_METATYPE(tul::AnswerSheet)
+Q_DECLARE_METATYPE(tul::Scores)
+
+namespace tul {
+
+// Found by QCOMPARE through argument-dependent lookup, so a mismatch prints both values.
+char* toString(const AnswerSheet& sheet) {
+    QByteArray text;
+    for (int item = 1; item <= ItemCount; ++item) {
+        text += QByteArray::number(sheet[item]);
+        text += item % 5 == 0 ? (item == ItemCount ? "" : " | ") : " ";
+    }
+    return qstrdup(text.constData());
+}
+
+char* toString(const Scores& s) {
+    return qstrdup(QByteArray("total %1, goals %2, process %3, result %4, self-control %5, life-control %6")
+                       .replace("%1", QByteArray::number(s.Total))
+                       .replace("%2", QByteArray::number(s.Goals))
+                       .replace("%3", QByteArray::number(s.Process))
+                       .replace("%4", QByteArray::number(s.Result))
+                       .replace("%5", QByteArray::number(s.SelfControl))
+                       .replace("%6", QByteArray::number(s.LifeControl))
+                       .constData());
+}
+
+}  // namespace tul
+
+namespace {
+
+using tul::AnswerCode;
+using tul::AnswerSheet;
+using tul::Scores;
+
+// "53627 14632 56163 42571": the codes of items 1 to 20, grouped by five for reading.
+AnswerSheet Sheet(const char* codes) {
+    AnswerSheet sheet;
+    int item = 0;
+    for (const char* c = codes; *c != '\0'; ++c) {
+        if (*c == ' ')
+            continue;
+        if (*c < '0' || *c > '9' || ++item > tul::ItemCount)
+            qFatal("bad answer sheet in the test data: \"%s\"", codes);
+        sheet[item] = static_cast<AnswerCode>(*c - '0');
+    }
+    if (item != tul::ItemCount)
+        qFatal("answer sheet in the test data has %d codes, not 20: \"%s\"", item, codes);
+    return sheet;
+}
+
+AnswerSheet Filled(AnswerCode code) {
+    AnswerSheet sheet;
+    for (int item = 1; item <= tul::ItemCount; ++item)
+        sheet[item] = code;
+    return sheet;
+}
+
+QString FromWindows1251(std::string_view bytes, bool* error) {
+    QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    *error = !decoder.isValid() || decoder.hasError();
+    return text;
+}
+
+template <std::size_t N>
+QList<int> ToList(const std::array<std::uint8_t, N>& items) {
+    return QList<int>(items.begin(), items.end());
+}
+
+}  // namespace
+
+class tst_Questionnaire : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Runs first, before any test touches the process-wide store.
+    void storeIsEmptyAtStart();
+
+    void eachItemNumberHasItsOwnEntry();
+    void clearResetsEveryEntry();
+    void itemNumbersOutsideTheQuestionnaireThrow_data();
+    void itemNumbersOutsideTheQuestionnaireThrow();
+    void byteItemNumbersAreCheckedToo();
+
+    void scores_data();
+    void scores();
+    void keyedCodes_data();
+    void keyedCodes();
+    void keyingLeavesTheStoredSheetAlone();
+
+    void reversedItemsAndSubscales();
+
+    void statement_data();
+    void statement();
+    void polesOfAPairDiffer();
+    void statementsDecodeToTheirText();
+    void windows1251TableMatchesTheSystemCodec();
+};
+
+void tst_Questionnaire::storeIsEmptyAtStart() {
+    QCOMPARE(tul::CurrentItem, std::uint8_t{0});
+    QCOMPARE(tul::Answers, AnswerSheet{});
+    for (int item = 1; item <= tul::ItemCount; ++item)
+        QCOMPARE(tul::Answers[item], AnswerCode{0});
+}
+
+void tst_Questionnaire::eachItemNumberHasItsOwnEntry() {
+    AnswerSheet sheet;
+    for (int item = 1; item <= tul::ItemCount; ++item)
+        sheet[item] = static_cast<AnswerCode>(100 + item);
+    const AnswerSheet& readOnly = sheet;
+    for (int item = 1; item <= tul::ItemCount; ++item) {
+        QCOMPARE(sheet[item], AnswerCode(100 + item));
+        QCOMPARE(readOnly[item], AnswerCode(100 + item));
+    }
+
+    // The global store as the main window uses it, at both ends of the range.
+    tul::Answers[1] = 3;
+    tul::Answers[20] = 5;
+    QCOMPARE(tul::Answers[1], AnswerCode{3});
+    QCOMPARE(tul::Answers[20], AnswerCode{5});
+    QCOMPARE(tul::Answers, Sheet("30000 00000 00000 00005"));
+    tul::Answers.Clear();
+}
+
+void tst_Questionnaire::clearResetsEveryEntry() {
+    AnswerSheet sheet = Sheet("53627 14632 56163 42571");
+    sheet.Clear();
+    QCOMPARE(sheet, Sheet("00000 00000 00000 00000"));
+}
+
+void tst_Questionnaire::itemNumbersOutsideTheQuestionnaireThrow_data() {
+    QTest::addColumn<int>("number");
+    QTest::addRow("item 0") << 0;
+    QTest::addRow("item 21") << 21;
+    QTest::addRow("item -1") << -1;
+    QTest::addRow("item 256, which a byte would read as 0") << 256;
+    QTest::addRow("item 257, which a byte would read as 1") << 257;
+}
+
+void tst_Questionnaire::itemNumbersOutsideTheQuestionnaireThrow() {
+    QFETCH(int, number);
+    const AnswerSheet before = tul::Answers;
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, tul::Answers[number] = 7);
+    QCOMPARE(tul::Answers, before);
+    const AnswerSheet& readOnly = tul::Answers;
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)readOnly[number]);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)tul::Items[number]);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)tul::Items(number));
+}
+
+void tst_Questionnaire::byteItemNumbersAreCheckedToo() {
+    // CurrentItem is a byte; this is how the main window indexes.
+    const std::uint8_t saved = tul::CurrentItem;
+    for (const std::uint8_t number : {std::uint8_t{0}, std::uint8_t{21}, std::uint8_t{255}}) {
+        tul::CurrentItem = number;
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, tul::Answers[tul::CurrentItem] = 1);
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)tul::Items[tul::CurrentItem]);
+    }
+    for (const std::uint8_t number : {std::uint8_t{1}, std::uint8_t{20}}) {
+        tul::CurrentItem = number;
+        tul::Answers[tul::CurrentItem] = 6;
+        QCOMPARE(tul::Answers[number], AnswerCode{6});
+        QCOMPARE(tul::Items[tul::CurrentItem].Left.view(), tul::Items(number).Left.view());
+        QVERIFY(tul::Items[tul::CurrentItem].Left.length > 0);
+    }
+    tul::CurrentItem = saved;
+    tul::Answers.Clear();
+}
+
+void tst_Questionnaire::scores_data() {
+    QTest::addColumn<AnswerSheet>("stored");
+    QTest::addColumn<Scores>("expected");
+
+    // Expected sums worked out by hand: total, goals, process, result, self-control, life-control.
+    QTest::addRow("all answers 4") << Sheet("44444 44444 44444 44444") << Scores{80, 24, 24, 20, 16, 24};
+    QTest::addRow("all answers 7") << Sheet("77777 77777 77777 77777") << Scores{74, 30, 24, 23, 16, 12};
+    QTest::addRow("all answers 1") << Sheet("11111 11111 11111 11111") << Scores{86, 18, 24, 17, 16, 36};
+    QTest::addRow("highest: 7 on plain items, 1 on reversed ones")
+        << Sheet("71771 11771 77111 77111") << Scores{140, 42, 42, 35, 28, 42};
+    QTest::addRow("lowest: 1 on plain items, 7 on reversed ones")
+        << Sheet("17117 77117 11777 11777") << Scores{20, 6, 6, 5, 4, 6};
+    QTest::addRow("no item answered") << Sheet("00000 00000 00000 00000") << Scores{88, 16, 24, 16, 16, 40};
+    QTest::addRow("reversed item 2 unanswered counts 8")
+        << Sheet("40444 44444 44444 44444") << Scores{84, 24, 28, 20, 16, 24};
+    QTest::addRow("plain item 16 unanswered counts 0")
+        << Sheet("44444 44444 44444 04444") << Scores{76, 20, 24, 20, 12, 24};
+    // Keyed: 5 5 6 2 1 | 7 4 6 3 6 | 5 6 7 2 5 | 4 2 3 1 7.
+    // Goals 6+2+6+4+2+3, process 5+5+2+1+4+3, result 6+3+6+6+7, self 5+5+4+1, life 4+6+5+2+3+1.
+    QTest::addRow("a mixed sheet") << Sheet("53627 14632 56163 42571") << Scores{87, 23, 20, 28, 15, 21};
+    // Plain items 255 each, reversed ones 8 - 255 = 9 (mod 256); total 9*255 + 11*9 = 2394 = 90 (mod 256).
+    QTest::addRow("codes beyond the scale wrap modulo 256") << Filled(255) << Scores{90, 14, 24, 15, 16, 44};
+}
+
+void tst_Questionnaire::scores() {
+    QFETCH(AnswerSheet, stored);
+    QFETCH(Scores, expected);
+    QCOMPARE(tul::SumScores(tul::KeyedCodes(stored)), expected);
+}
+
+void tst_Questionnaire::keyedCodes_data() {
+    QTest::addColumn<AnswerSheet>("stored");
+    QTest::addColumn<AnswerSheet>("keyed");
+    QTest::addRow("all answers 1: reversed items become 7")
+        << Sheet("11111 11111 11111 11111") << Sheet("17117 77117 11777 11777");
+    QTest::addRow("no item answered: reversed items become 8")
+        << Sheet("00000 00000 00000 00000") << Sheet("08008 88008 00888 00888");
+    QTest::addRow("a mixed sheet") << Sheet("53627 14632 56163 42571") << Sheet("55621 74636 56725 42317");
+}
+
+void tst_Questionnaire::keyedCodes() {
+    QFETCH(AnswerSheet, stored);
+    QFETCH(AnswerSheet, keyed);
+    QCOMPARE(tul::KeyedCodes(stored), keyed);
+    // A renewed scoring after a failed report step keys the keyed store again.
+    QCOMPARE(tul::KeyedCodes(tul::KeyedCodes(stored)), stored);
+}
+
+void tst_Questionnaire::keyingLeavesTheStoredSheetAlone() {
+    AnswerSheet stored = Sheet("11111 11111 11111 11111");
+    const AnswerSheet copy = stored;
+    const AnswerSheet keyed = tul::KeyedCodes(stored);
+    QCOMPARE(keyed[2], AnswerCode{7});
+    QCOMPARE(keyed[1], AnswerCode{1});
+    QCOMPARE(stored, copy);
+    QCOMPARE(stored[2], AnswerCode{1});
+}
+
+void tst_Questionnaire::reversedItemsAndSubscales() {
+    QCOMPARE(ToList(tul::ReversedItems), (QList<int>{2, 5, 6, 7, 10, 13, 14, 15, 18, 19, 20}));
+    QCOMPARE(ToList(tul::GoalsItems), (QList<int>{3, 4, 10, 16, 17, 18}));
+    QCOMPARE(ToList(tul::ProcessItems), (QList<int>{1, 2, 4, 5, 7, 9}));
+    QCOMPARE(ToList(tul::ResultItems), (QList<int>{8, 9, 10, 12, 20}));
+    QCOMPARE(ToList(tul::SelfControlItems), (QList<int>{1, 15, 16, 19}));
+    QCOMPARE(ToList(tul::LifeControlItems), (QList<int>{7, 10, 11, 14, 18, 19}));
+
+    const QList<QList<int>> sets{ToList(tul::ReversedItems), ToList(tul::GoalsItems), ToList(tul::ProcessItems),
+                                 ToList(tul::ResultItems), ToList(tul::SelfControlItems),
+                                 ToList(tul::LifeControlItems)};
+    for (const QList<int>& set : sets) {
+        for (qsizetype i = 0; i < set.size(); ++i) {
+            QVERIFY2(set[i] >= 1 && set[i] <= tul::ItemCount, qPrintable(QString::number(set[i])));
+            if (i > 0)
+                QVERIFY2(set[i - 1] < set[i], "item sets are strictly ascending: no item twice");
+        }
+    }
+
+    // Items 6 and 13 count only towards the total; every other item is in some subscale.
+    QList<int> inNoSubscale;
+    for (int item = 1; item <= tul::ItemCount; ++item) {
+        bool found = false;
+        for (qsizetype s = 1; s < sets.size(); ++s)
+            found = found || sets[s].contains(item);
+        if (!found)
+            inNoSubscale.append(item);
+    }
+    QCOMPARE(inNoSubscale, (QList<int>{6, 13}));
+}
+
+void tst_Questionnaire::statement_data() {
+    QTest::addColumn<int>("item");
+    QTest::addColumn<bool>("left");
+    for (int item = 1; item <= tul::ItemCount; ++item) {
+        QTest::addRow("item %d left", item) << item << true;
+        QTest::addRow("item %d right", item) << item << false;
+    }
+}
+
+void tst_Questionnaire::statement() {
+    QFETCH(int, item);
+    QFETCH(bool, left);
+    const auto& statement = left ? tul::Items[item].Left : tul::Items[item].Right;
+    const std::string_view bytes = statement.view();
+
+    QVERIFY(statement.length >= 1);
+    QVERIFY(statement.length <= tul::StatementCapacity);
+    QCOMPARE(bytes.size(), std::size_t{statement.length});
+
+    bool error = true;
+    const QString text = FromWindows1251(bytes, &error);
+    QVERIFY2(!error, qPrintable(text));
+    QCOMPARE(text.size(), qsizetype{statement.length});  // one character per byte
+    for (const QChar c : text) {
+        QVERIFY2(c != QChar::ReplacementCharacter && c.category() != QChar::Other_Control,
+                 qPrintable(QStringLiteral("U+%1 in \"%2\"").arg(c.unicode(), 4, 16, QLatin1Char('0')).arg(text)));
+    }
+    // Trimmed, single spaces, a capital at the start and a full stop at the end: a statement
+    // cut short or pasted with stray spaces shows here.
+    QCOMPARE(text, text.simplified());
+    QVERIFY2(text.front().isUpper(), qPrintable(text));
+    QVERIFY2(text.endsWith(QLatin1Char('.')), qPrintable(text));
+    bool cyrillic = false;
+    for (const QChar c : text)
+        cyrillic = cyrillic || (c.unicode() >= 0x0410 && c.unicode() <= 0x044F);
+    QVERIFY2(cyrillic, qPrintable(text));
+}
+
+void tst_Questionnaire::polesOfAPairDiffer() {
+    for (int item = 1; item <= tul::ItemCount; ++item) {
+        QVERIFY2(tul::Items[item].Left.view() != tul::Items[item].Right.view(),
+                 qPrintable(QStringLiteral("item %1").arg(item)));
+        for (int other = 1; other < item; ++other)
+            QVERIFY2(tul::Items[item].Left.view() != tul::Items[other].Left.view(),
+                     qPrintable(QStringLiteral("items %1 and %2 share their left statement").arg(other).arg(item)));
+    }
+}
+
+void tst_Questionnaire::statementsDecodeToTheirText() {
+    bool error = true;
+    QCOMPARE(FromWindows1251(tul::Items[1].Left.view(), &error),
+             QString::fromUtf8(u8"Чаще всего я чувствую скуку и вялость."));
+    QVERIFY(!error);
+    QCOMPARE(FromWindows1251(tul::Items(20).Right.view(), &error),
+             QString::fromUtf8(u8"Повседневные дела доставляют мне одни хлопоты и огорчения."));
+    QVERIFY(!error);
+    // Outside the Cyrillic block: "ё" is 0xB8 and the dash 0x97.
+    QCOMPARE(tul::Items[15].Right.view(),
+             std::string_view("\xD6\xE5\xEB\xE5\xF3\xF1\xF2\xF0\xE5\xEC\xEB\xB8\xED\xED\xEE\xF1\xF2\xFC \x97 "
+                              "\xF7\xE5\xF0\xF2\xE0, \xEA\xEE\xF2\xEE\xF0\xEE\xE9 \xEC\xED\xE5 "
+                              "\xED\xE5\xE4\xEE\xF1\xF2\xE0\xB8\xF2."));
+    QCOMPARE(FromWindows1251(tul::Items[15].Right.view(), &error),
+             QString::fromUtf8(u8"Целеустремлённость — черта, которой мне недостаёт."));
+    QVERIFY(!error);
+}
+
+void tst_Questionnaire::windows1251TableMatchesTheSystemCodec() {
+    // Every assigned printable character of Windows-1251, in the order of its bytes: 0x20 to 0x7E,
+    // 0x80 to 0xFF without the unassigned 0x98. No-break space and soft hyphen are escaped.
+#define ALL_PRINTABLE                                                                              \
+    u8" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~" \
+    u8"ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї"                   \
+    u8"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя"
+    constexpr tul::ShortString<255> all{ALL_PRINTABLE};
+
+    QByteArray expectedBytes;
+    for (int byte = 0x20; byte <= 0xFF; ++byte)
+        if (byte != 0x7F && byte != 0x98)
+            expectedBytes.append(static_cast<char>(byte));
+    QCOMPARE(QByteArray(all.view().data(), all.length), expectedBytes);
+
+    bool error = true;
+    QCOMPARE(FromWindows1251(all.view(), &error), QString::fromUtf8(ALL_PRINTABLE));
+    QVERIFY(!error);
+#undef ALL_PRINTABLE
+}
+
+QTEST_APPLESS_MAIN(tst_Questionnaire)
+#include "tst_questionnaire.moc"
