@@ -218,6 +218,7 @@ void Configure(QWidget* control, const ControlDesign& row)
         label->setWordWrap(row.options & WordWrap);
         label->setAlignment(row.options & Centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
         label->setAutoFillBackground(!(row.options & Transparent));
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
         label->SetAutoSize(row.options & AutoSize || qobject_cast<StaticText*>(control));
         if (!qobject_cast<StaticText*>(control))
             label->lower();   // labels are drawn on the parent, beneath windowed siblings

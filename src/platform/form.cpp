@@ -85,8 +85,7 @@ void Form::CentreOnScreen()
     const QRect screenRect = (screen() ? screen() : QGuiApplication::primaryScreen())->geometry();
     const int left = std::max(0, (screenRect.width() - OuterWidth()) / 2);
     const int top = std::max(0, (screenRect.height() - OuterHeight()) / 2);
-    centredAt_ = screenRect.topLeft() + QPoint(left, top);
-    move(centredAt_);
+    move(screenRect.topLeft() + QPoint(left, top));
 }
 
 bool Form::event(QEvent* event)
@@ -111,18 +110,18 @@ void Form::FollowFrame()
     if (!window)
         return;
     const QMargins margins = window->frameMargins();
-    if (margins == frameMargins_) {
-        if (pos() != centredAt_)
-            centredAt_ = QPoint(-1, -1);   // moved by the user: no more re-centring
+    if (margins == frameMargins_)
         return;
-    }
-    const bool stillCentred = centredAt_ == pos();
     const QSize outer(OuterWidth(), OuterHeight());
     frameMargins_ = margins;
     if (frame_ == Frame::Sizeable)
         resize(outer.width() - margins.left() - margins.right(), outer.height() - margins.top() - margins.bottom());
-    if (stillCentred)
-        CentreOnScreen();   // a fixed client size: the outer size grew by the frame
+    // The frame arrives while the window is first mapped, before the user can move it:
+    // centre again with the frame counted in (a fixed client size has grown by it).
+    const bool firstFrame = !frameKnown_;
+    frameKnown_ = true;
+    if (firstFrame && centreOnFirstShow_)   // queued: the window may still be settling its first place
+        QMetaObject::invokeMethod(this, [this] { CentreOnScreen(); }, Qt::QueuedConnection);
 }
 
 // Some window managers (openbox among them) offer maximising whatever the window asks

@@ -50,7 +50,7 @@ private:
     QMargins frameMargins_;      // the margins the client size was last computed with
     bool centreOnFirstShow_ = false;
     bool shownBefore_ = false;
-    QPoint centredAt_{-1, -1};   // where centring put the frame, until the window is moved
+    bool frameKnown_ = false;
 };
 
 }  // namespace tul::platform

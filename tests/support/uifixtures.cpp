@@ -1,0 +1,76 @@
+#include "uifixtures.h"
+
+#include "questionnaire/answers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+namespace tul::testsupport {
+
+Windows::Windows()
+{
+    CurrentItem = 0;
+    Answers.Clear();
+    main_ = std::make_unique<ui::TtulForm>();
+    about_ = std::make_unique<ui::TAboutBox>();
+    main_->show();
+    if (!QTest::qWaitForWindowExposed(main_.get()))
+        qWarning("the main window was not exposed");
+}
+
+Windows::~Windows()
+{
+    about_.reset();
+    main_.reset();
+}
+
+bool Choose(QAction* item)
+{
+    if (!item || !item->isVisible() || !item->isEnabled())
+        return false;
+    bool inAMenu = false;
+    for (QObject* holder : item->associatedObjects())
+        if (qobject_cast<QMenu*>(holder))
+            inAMenu = true;
+    if (!inAMenu)
+        return false;
+    item->trigger();
+    return true;
+}
+
+bool Press(QAbstractButton* button)
+{
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    return true;
+}
+
+DialogCatcher::DialogCatcher()
+{
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+}
+
+void DialogCatcher::Poll()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+        return;
+    SeenDialog seen;
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    seen.buttonCount = static_cast<int>(box->buttons().size());
+    seen.okButton = box->button(QMessageBox::Ok) != nullptr;
+    seen_.push_back(seen);
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+        ok->click();
+    else
+        box->reject();
+}
+
+}  // namespace tul::testsupport

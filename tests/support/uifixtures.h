@@ -1,0 +1,61 @@
+#pragma once
+
+// Fixtures for tests that drive the real windows: both windows created as at start-up,
+// menu items and buttons used the way a person uses them, and error boxes caught.
+
+#include "ui/about.h"
+#include "ui/tul.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace tul::testsupport {
+
+// Creates the main window and the about window as start-up does (the store cleared,
+// CurrentItem 0), shows the main window and waits until it is exposed.
+class Windows {
+public:
+    Windows();
+    ~Windows();
+    ui::TtulForm& Main() const { return *main_; }
+    ui::TAboutBox& About() const { return *about_; }
+
+private:
+    std::unique_ptr<ui::TtulForm> main_;
+    std::unique_ptr<ui::TAboutBox> about_;
+};
+
+// Chooses a menu item as a person can: only if it is shown in its menu and enabled.
+// Returns false (and chooses nothing) otherwise.
+bool Choose(QAction* item);
+
+// Presses a button or an option with the mouse at its centre; only if it can be seen
+// and is enabled. Returns false (and presses nothing) otherwise.
+bool Press(QAbstractButton* button);
+
+// A message box that came up, as the user saw it.
+struct SeenDialog {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttonCount = 0;
+    bool okButton = false;
+};
+
+// While it lives, records and closes (with OK) every modal message box that opens.
+class DialogCatcher {
+public:
+    DialogCatcher();
+    const std::vector<SeenDialog>& Seen() const { return seen_; }
+
+private:
+    void Poll();
+    QTimer timer_;
+    std::vector<SeenDialog> seen_;
+};
+
+}  // namespace tul::testsupport

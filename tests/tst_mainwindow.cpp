@@ -1,0 +1,389 @@
+// Start-up: both windows with every control as created, the menu, the window's outer size
+// and place, the about window, and ending the program.
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "questionnaire/answers.h"
+#include "uifixtures.h"
+
+#include <QFontInfo>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+#include <QTextBlock>
+#include <QWindow>
+
+using namespace tul;
+using tul::testsupport::Choose;
+using tul::testsupport::Windows;
+
+namespace {
+const int SizedToCaption = -1;
+
+QPoint ScreenCentreFor(const QWidget& window, QSize outer)
+{
+    const QRect screen = window.screen()->geometry();
+    return {std::max(0, (screen.width() - outer.width()) / 2), std::max(0, (screen.height() - outer.height()) / 2)};
+}
+}  // namespace
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startScreenControls_data();
+    void startScreenControls();
+    void creationOrderIsStackingOrder();
+    void windowAsCreated();
+    void windowIsCentredAtItsOuterSize();
+    void menuTree();
+    void instructionFitsTheMemo();
+    void fontsAreMappedToInstalledFaces();
+    void noButtonIsDefault();
+
+    void aboutWindowAsCreated();
+    void aboutWindowCentredFirstThenWhereItWasLeft();
+    void aboutWhileVisibleChangesNothing();
+    void closingAboutLeavesTheProgramRunning();
+    void homePageLabelDoesNothingWhenClicked();
+
+    void exitEndsTheEventLoop();
+    void closeBoxEndsTheEventLoopWithAboutOpen();
+};
+
+void tst_MainWindow::startScreenControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");   // width and height -1: sized to the caption
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("caption");
+
+    auto row = [](const char* name, const char* kind, const char* parent, QRect geometry, bool hidden,
+                  bool enabled, const QString& caption) {
+        QTest::newRow(name) << name << kind << parent << geometry << hidden << enabled << caption;
+    };
+    const char* client = "clientArea";
+    const QString none;
+    row("Box1", "tul::platform::GroupBox", client, {10, 25, 420, 140}, true, true, none);
+    row("Lableft", "tul::platform::Label", "Box1", {16, 16, 169, 65}, false, true, none);
+    row("Labright", "tul::platform::Label", "Box1", {240, 16, 172, 65}, false, true, none);
+    const int optionLeft[] = {90, 128, 166, 205, 243, 282, 320};
+    const int digitLeft[] = {94, 130, 168, 208, 246, 286, 322};
+    const char* digits[] = {"3", "2", "1", "0", "1", "2", "3"};
+    const char* options[] = {"R1", "R2", "R3", "R4", "R5", "R6", "R7"};
+    const char* statics[] = {"StaticText1", "StaticText2", "StaticText3", "StaticText4",
+                             "StaticText5", "StaticText6", "StaticText7"};
+    for (int i = 0; i < 7; ++i)
+        row(options[i], "tul::platform::RadioButton", "Box1", {optionLeft[i], 110, 17, 17}, false, true, none);
+    for (int i = 0; i < 7; ++i)
+        row(statics[i], "tul::platform::StaticText", "Box1", {digitLeft[i], 93, SizedToCaption, SizedToCaption},
+            false, true, digits[i]);
+    row("Memo1", "tul::platform::Memo", client, {56, 32, 369, 105}, true, true,
+        "Инструкция\n\n"
+        "    Вам будут предложены пары противоположных утверждений.\n"
+        "Ваша задача — выбрать в каждой паре то, что, на ваш взгляд, точнее \n"
+        "соответствует действительности, и отметить одну из цифр: 1, 2 или \n"
+        "3, в зависимости от того, насколько вы уверены в сделанном выборе \n"
+        "(или 0, если оба утверждения кажутся вам одинаково верными).");
+    row("next", "tul::platform::Button", client, {440, 16, 75, 25}, true, true, "Продолжить");
+    row("next1", "tul::platform::Button", client, {440, 48, 160, 25}, true, true, "Следующий испытуемый");
+    row("Box2", "tul::platform::GroupBox", client, {72, 328, 320, 113}, true, true,
+        "Нажмите кнопку соотвествующую ответу в бланке");
+    row("blankLabel", "tul::platform::Label", "Box2", {80, 24, SizedToCaption, SizedToCaption}, false, true, none);
+    const char* buttons[] = {"B1", "B2", "B3", "B4", "B5", "B6", "B7"};
+    for (int i = 0; i < 7; ++i)
+        row(buttons[i], "tul::platform::Button", "Box2", {24 + 40 * i, 56, 35, 35}, false, true, digits[i]);
+    row("Box3", "tul::platform::GroupBox", client, {400, 312, 377, 137}, true, true, "Результаты теста");
+    const auto sized = [](int top) { return QRect(16, top, SizedToCaption, SizedToCaption); };
+    row("ojLab", "tul::platform::Label", "Box3", sized(32), false, true, "Осмысленность жизни");
+    row("s1Lab", "tul::platform::Label", "Box3", sized(48), false, true, "Цели" + QString(32, u' '));
+    row("s2Lab", "tul::platform::Label", "Box3", sized(64), false, true, "Процесс" + QString(25, u' '));
+    row("s3lab", "tul::platform::Label", "Box3", sized(80), false, true, "Результат" + QString(23, u' '));
+    row("s4lab", "tul::platform::Label", "Box3", sized(96), false, true, "Локус-контроль - Я" + QString(7, u' '));
+    row("s5lab", "tul::platform::Label", "Box3", sized(112), false, true, "Локус контроль - жизнь ");
+    row("next3", "tul::platform::Button", client, {448, 120, 75, 25}, true, false, "Продолжить");
+}
+
+void tst_MainWindow::startScreenControls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, hidden);
+    QFETCH(bool, enabled);
+    QFETCH(QString, caption);
+
+    Windows windows;
+    auto* control = windows.Main().findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(QString(control->metaObject()->className()), kind);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->pos(), geometry.topLeft());
+    if (geometry.width() == SizedToCaption)
+        QCOMPARE(control->size(), control->sizeHint());
+    else
+        QCOMPARE(control->size(), geometry.size());
+    QCOMPARE(control->isHidden(), hidden);
+    QCOMPARE(control->isEnabled(), enabled);
+    QCOMPARE(platform::CaptionOf(control), caption);
+}
+
+void tst_MainWindow::creationOrderIsStackingOrder()
+{
+    Windows windows;
+    QStringList windowed;
+    for (QObject* child : windows.Main().ClientArea()->children())
+        if (auto* widget = qobject_cast<QWidget*>(child))
+            windowed << widget->objectName();
+    // children() lists bottom to top
+    QCOMPARE(windowed, (QStringList{"Box1", "Memo1", "next", "next1", "Box2", "Box3", "next3"}));
+
+    QStringList inBox1;
+    for (QObject* child : windows.Main().Box1->children())
+        if (auto* widget = qobject_cast<QWidget*>(child))
+            inBox1 << widget->objectName();
+    QCOMPARE(inBox1.first(2), (QStringList{"Labright", "Lableft"}));   // labels beneath the rest
+    QCOMPARE(inBox1.mid(2, 7), (QStringList{"R1", "R2", "R3", "R4", "R5", "R6", "R7"}));
+}
+
+void tst_MainWindow::windowAsCreated()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QCOMPARE(form.objectName(), QString("tulForm"));
+    QCOMPARE(ui::tulForm, &form);
+    QCOMPARE(form.windowTitle(), QString("Тест тулографии"));
+    QVERIFY(!form.windowIcon().isNull());
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(form.windowFlags() & Qt::WindowSystemMenuHint);
+    QVERIFY(form.maximumWidth() > 1000);   // sizeable
+    QCOMPARE(form.palette().color(QPalette::Window), platform::ToQColor(platform::Colour::BtnFace));
+    QCOMPARE(form.font().pixelSize(), 11);
+    QCOMPARE(form.Memo1->palette().color(QPalette::Base), QColor(200, 200, 200));
+    QCOMPARE(form.StaticText1->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    QVERIFY(form.StaticText1->font().bold());
+    QCOMPARE(form.B1->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
+    QCOMPARE(form.B1->font().pixelSize(), 13);
+    QCOMPARE(form.Lableft->font().pixelSize(), 8);
+    QVERIFY(form.Lableft->wordWrap());
+    QCOMPARE(form.Lableft->alignment(), Qt::Alignment(Qt::AlignCenter));
+    QVERIFY(form.Lableft->autoFillBackground());
+    QCOMPARE(form.Memo1->viewport()->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(form.Memo1->isReadOnly());
+    QCOMPARE(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(form.Memo1->lineWrapMode(), QTextEdit::NoWrap);
+    QCOMPARE(form.Memo1->frameShape(), QFrame::NoFrame);
+    for (QTextBlock block = form.Memo1->document()->begin(); block.isValid(); block = block.next())
+        QCOMPARE(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(CurrentItem, 0);
+}
+
+void tst_MainWindow::windowIsCentredAtItsOuterSize()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 250));
+    QCOMPARE(form.OuterWidth(), 450);
+    QCOMPARE(form.OuterHeight(), 250);
+    QCOMPARE(form.frameGeometry().topLeft(), ScreenCentreFor(form, {450, 250}));
+}
+
+void tst_MainWindow::menuTree()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QCOMPARE(form.MainMenu1->objectName(), QString("MainMenu1"));
+    QCOMPARE(form.menuBar(), form.MainMenu1);
+
+    QStringList tree;
+    for (QAction* top : form.MainMenu1->actions()) {
+        tree << top->objectName() + " " + top->text();
+        QVERIFY(top->menu());
+        for (QAction* item : top->menu()->actions()) {
+            tree << "  " + item->objectName() + " " + item->text();
+            QVERIFY(item->isVisible());
+            QVERIFY(item->isEnabled());
+            QVERIFY(!item->isSeparator());
+            QVERIFY(!item->isCheckable());
+            QVERIFY(item->shortcut().isEmpty());
+            QVERIFY(!item->text().contains(u'&'));
+        }
+    }
+    QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  exit Выход",
+                                "N1 ?", "  about О программе"}));
+    QCOMPARE(form.findChild<QAction*>("bgntest"), form.bgntest);
+    QCOMPARE(form.findChild<QMenu*>("test")->menuAction(), form.test->menuAction());
+}
+
+void tst_MainWindow::instructionFitsTheMemo()
+{
+    Windows windows;
+    platform::Memo* memo = windows.Main().Memo1;
+    const QFontMetrics metrics(memo->font());
+    const int room = memo->width() - 2 * int(memo->document()->documentMargin());
+    const QStringList lines = memo->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[0], QString("Инструкция"));
+    QCOMPARE(lines[1], QString());
+    QCOMPARE(lines[2].size(), 58);
+    QVERIFY(lines[2].startsWith("    ") && lines[2][4] != u' ');
+    QCOMPARE(lines[3].size(), 67);
+    QCOMPARE(lines[4].size(), 66);
+    QCOMPARE(lines[5].size(), 66);
+    QCOMPARE(lines[6].size(), 60);
+    for (int i = 3; i <= 5; ++i)
+        QVERIFY(lines[i].endsWith(u' ') && !lines[i].endsWith("  "));
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    QVERIFY2(widest <= room, qPrintable(QString("widest line %1 px, room %2 px").arg(widest).arg(room)));
+    const int tall = int(memo->document()->size().height());
+    QVERIFY2(tall <= memo->height(), qPrintable(QString("text %1 px high, memo %2").arg(tall).arg(memo->height())));
+}
+
+void tst_MainWindow::fontsAreMappedToInstalledFaces()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    for (QWidget* control : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.B1),
+                             static_cast<QWidget*>(windows.About().ProductName)}) {
+        const QFontInfo resolved(control->font());
+        QVERIFY2(resolved.family() == "Liberation Sans" || resolved.family() == "DejaVu Serif",
+                 qPrintable(control->objectName() + " got " + resolved.family()));
+        QCOMPARE(resolved.pixelSize(), control->font().pixelSize());
+    }
+}
+
+void tst_MainWindow::noButtonIsDefault()
+{
+    Windows windows;
+    for (auto* button : windows.Main().findChildren<QPushButton*>()) {
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+}
+
+void tst_MainWindow::aboutWindowAsCreated()
+{
+    Windows windows;
+    ui::TAboutBox& about = windows.About();
+    QCOMPARE(ui::AboutBox, &about);
+    QCOMPARE(about.objectName(), QString("AboutBox"));
+    QCOMPARE(about.windowTitle(), QString("О программе Тест ТУЛ"));
+    QVERIFY(about.isHidden());
+    QCOMPARE(about.size(), QSize(259, 158));
+    QCOMPARE(about.minimumSize(), about.maximumSize());   // the user cannot resize it
+    QVERIFY(!(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(about.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(about.Panel1->geometry(), QRect(8, 8, 241, 137));
+    QCOMPARE(about.Panel1->frameShape(), QFrame::Box);
+    QCOMPARE(about.Panel1->frameShadow(), QFrame::Sunken);
+    QCOMPARE(about.Panel1->palette().color(QPalette::Window), platform::ToQColor(platform::Colour::ActiveBorder));
+    QCOMPARE(about.ProgramIcon->geometry(), QRect(8, 8, 49, 121));
+    QVERIFY(about.ProgramIcon->hasScaledContents());
+    QCOMPARE(about.ProgramIcon->pixmap().size(), QSize(45, 143));
+    QCOMPARE(about.ProgramIcon->pixmap().depth(), 32);   // a 24-bit picture, held by the screen's pixmap
+    QCOMPARE(about.ProductName->text(), QString("Тест тулографии"));
+    QCOMPARE(about.ProductName->pos(), QPoint(64, 8));
+    QCOMPARE(about.ProductName->width(), 108);
+    QCOMPARE(about.ProductName->height(), about.ProductName->heightForWidth(108));
+    QCOMPARE(about.ProductName->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    QCOMPARE(about.Label1->text(), QString("Версия  0.99"));
+    QCOMPARE(about.Label1->pos(), QPoint(64, 72));
+    QCOMPARE(about.Label2->pos(), QPoint(64, 96));
+    QVERIFY(about.Label2->font().underline());
+    QCOMPARE(about.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    QVERIFY(!about.Label2->autoFillBackground());
+    QVERIFY(about.Label2->text().startsWith("http"));
+    for (QLabel* label : {static_cast<QLabel*>(about.ProductName), static_cast<QLabel*>(about.Label1),
+                          static_cast<QLabel*>(about.Label2)})
+        QVERIFY2(label->geometry().right() < about.Panel1->width() - 2, qPrintable(label->objectName()));
+}
+
+void tst_MainWindow::aboutWindowCentredFirstThenWhereItWasLeft()
+{
+    Windows windows;
+    ui::TAboutBox& about = windows.About();
+    QVERIFY(Choose(windows.Main().about));
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QTRY_COMPARE(about.frameGeometry().topLeft(), ScreenCentreFor(about, about.frameGeometry().size()));
+    QVERIFY(about.frameGeometry().width() > 259);   // the frame counts in the centring
+
+    about.move(30, 40);   // as the user dragging it
+    QTRY_COMPARE(about.frameGeometry().topLeft(), QPoint(30, 40));
+    about.close();
+    QVERIFY(about.isHidden());
+    QVERIFY(Choose(windows.Main().about));
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(about.frameGeometry().topLeft(), QPoint(30, 40));
+}
+
+void tst_MainWindow::aboutWhileVisibleChangesNothing()
+{
+    Windows windows;
+    QVERIFY(Choose(windows.Main().about));
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.About()));
+    windows.About().move(50, 60);
+    QTRY_COMPARE(windows.About().frameGeometry().topLeft(), QPoint(50, 60));
+    QVERIFY(Choose(windows.Main().about));
+    QCOMPARE(windows.About().frameGeometry().topLeft(), QPoint(50, 60));
+    int aboutWindows = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        aboutWindows += qobject_cast<ui::TAboutBox*>(window) != nullptr;
+    QCOMPARE(aboutWindows, 1);
+    QVERIFY(windows.Main().bgntest->isEnabled());   // the main window stays usable
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void tst_MainWindow::closingAboutLeavesTheProgramRunning()
+{
+    Windows windows;
+    QVERIFY(Choose(windows.Main().about));
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.About()));
+    int loopResult = -1;
+    QTimer::singleShot(0, [&] { windows.About().close(); });
+    QTimer::singleShot(100, [&] { QCoreApplication::exit(7); });   // only this ends the loop
+    loopResult = QCoreApplication::exec();
+    QCOMPARE(loopResult, 7);
+    QVERIFY(windows.About().isHidden());
+    QVERIFY(windows.Main().isVisible());
+}
+
+void tst_MainWindow::homePageLabelDoesNothingWhenClicked()
+{
+    Windows windows;
+    QVERIFY(Choose(windows.Main().about));
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.About()));
+    QLabel* link = windows.About().Label2;
+    QVERIFY(!link->openExternalLinks());
+    QCOMPARE(link->textInteractionFlags(), Qt::TextInteractionFlags(Qt::NoTextInteraction));
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    QVERIFY(windows.About().isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void tst_MainWindow::exitEndsTheEventLoop()
+{
+    Windows windows;
+    QTimer::singleShot(0, [&] { QVERIFY(Choose(windows.Main().exit)); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });   // a guard, in case it does not end
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(windows.Main().isHidden());
+}
+
+void tst_MainWindow::closeBoxEndsTheEventLoopWithAboutOpen()
+{
+    Windows windows;
+    QVERIFY(Choose(windows.Main().about));
+    QTimer::singleShot(0, [&] { windows.Main().close(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,297 @@
+// The stand-in layer: the error box and its two text rules, radio buttons that report only
+// becoming selected, self-sizing labels, and windows measured by their outer size.
+
+#include "platform/application.h"
+#include "platform/binding.h"
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "uifixtures.h"
+
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <stdexcept>
+
+using namespace tul::platform;
+using tul::testsupport::DialogCatcher;
+
+class tst_Platform : public QObject {
+    Q_OBJECT
+private slots:
+    void applicationTitle_data();
+    void applicationTitle();
+    void exceptionDialogText_data();
+    void exceptionDialogText();
+    void escapedExceptionIsReportedAndTheLoopGoesOn();
+
+    void radioButtonReportsOnlyBecomingSelected_data();
+    void radioButtonReportsOnlyBecomingSelected();
+    void radioButtonClearedByCodeCanBeSelectedAgain();
+    void arrowKeysMoveTheSelectionAndReportIt();
+    void radioButtonIsATabStopOnlyWhileSelected();
+
+    void autoSizeLabelFollowsItsCaption();
+    void fixedLabelKeepsItsSize();
+
+    void formOuterSizeIncludesTheFrame();
+    void formCentresOnceOnFirstShow();
+    void formIsNotMaximised();
+};
+
+void tst_Platform::applicationTitle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("a plain name stays") << "/usr/bin/tul" << "tul";
+    QTest::addRow("cut before the extension, rest lowered") << "/opt/tul/TUL.EXE" << "Tul";
+    QTest::addRow("cut before the first full stop") << "/x/my.prog.v2" << "my";
+    QTest::addRow("a full stop in the directory does not count") << "/home/a.b/tul" << "tul";
+    QTest::addRow("Cyrillic letters are lowered too") << "./ТЕСТ.exe" << "Тест";
+    QTest::addRow("the first letter keeps its case") << "tUL" << "tul";
+    QTest::addRow("one letter") << "T" << "T";
+    QTest::addRow("nothing before the full stop") << "/x/.hidden" << "";
+}
+
+void tst_Platform::applicationTitle()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(ApplicationTitle(path), title);
+}
+
+void tst_Platform::exceptionDialogText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("a letter gets a full stop") << "File access denied" << "File access denied.";
+    QTest::addRow("a digit gets a full stop") << "I/O error 40" << "I/O error 40.";
+    QTest::addRow("an exclamation mark sorts before it") << "x!" << "x!";
+    QTest::addRow("a hyphen sorts before it") << "x-" << "x-";
+    QTest::addRow("a full stop does not sort after itself") << "Done." << "Done.";
+    QTest::addRow("a slash sorts after it") << "a/" << "a/.";
+    QTest::addRow("a Cyrillic letter gets one") << "Ошибка" << "Ошибка.";
+    QTest::addRow("an empty message stays empty") << "" << "";
+}
+
+void tst_Platform::exceptionDialogText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ExceptionDialogText(message), shown);
+}
+
+void tst_Platform::escapedExceptionIsReportedAndTheLoopGoesOn()
+{
+    Button button;
+    bool restOfHandlerRan = false;
+    int laterEvents = 0;
+    OnClick(&button, [&] {
+        throw std::runtime_error("File access denied");
+        restOfHandlerRan = true;
+    });
+    QTimer later;
+    QObject::connect(&later, &QTimer::timeout, [&] { ++laterEvents; });
+
+    DialogCatcher dialogs;
+    button.click();
+    QCOMPARE(restOfHandlerRan, false);
+    QCOMPARE(dialogs.Seen().size(), std::size_t(1));
+    const auto& seen = dialogs.Seen().front();
+    QCOMPARE(seen.text, QString("File access denied."));
+    QCOMPARE(seen.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
+    QCOMPARE(seen.title, QString("tst_platform"));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttonCount, 1);
+    QVERIFY(seen.okButton);
+
+    later.start(1);
+    QTRY_VERIFY(laterEvents > 0);   // events are still dispatched after the report
+    button.click();                 // and the handler runs again
+    QCOMPARE(dialogs.Seen().size(), std::size_t(2));
+}
+
+// One group of three options; each row does something to it and counts the reports.
+void tst_Platform::radioButtonReportsOnlyBecomingSelected_data()
+{
+    QTest::addColumn<QString>("actions");   // c<i>: click option i; s<i>: select i by code; x<i>: clear i by code
+    QTest::addColumn<QList<int>>("reports");
+    QTest::addColumn<int>("selected");      // -1: none
+    QTest::addRow("a click on an unselected option") << "c0" << QList<int>{1, 0, 0} << 0;
+    QTest::addRow("a click on the option already selected") << "c0 c0 c0" << QList<int>{1, 0, 0} << 0;
+    QTest::addRow("another option clears the first silently") << "c0 c2" << QList<int>{1, 0, 1} << 2;
+    QTest::addRow("selection by code is reported") << "s1" << QList<int>{0, 1, 0} << 1;
+    QTest::addRow("clearing by code is not") << "c1 x1" << QList<int>{0, 1, 0} << -1;
+    QTest::addRow("clearing an unselected option changes nothing") << "c1 x0" << QList<int>{0, 1, 0} << 1;
+    QTest::addRow("back and forth") << "c0 c1 c0 c1" << QList<int>{2, 2, 0} << 1;
+}
+
+void tst_Platform::radioButtonReportsOnlyBecomingSelected()
+{
+    QFETCH(QString, actions);
+    QFETCH(QList<int>, reports);
+    QFETCH(int, selected);
+
+    QWidget parent;
+    QList<RadioButton*> options;
+    QList<int> counted(3, 0);
+    for (int i = 0; i < 3; ++i) {
+        auto* option = new RadioButton(&parent);
+        option->setGeometry(10 + 30 * i, 10, 17, 17);
+        OnClick(option, [&counted, i] { ++counted[i]; });
+        options.push_back(option);
+    }
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+    for (const QString& action : actions.split(u' ')) {
+        RadioButton* option = options[action.mid(1).toInt()];
+        if (action[0] == u'c')
+            QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
+        else if (action[0] == u's')
+            option->setChecked(true);
+        else
+            option->Clear();
+    }
+    QCOMPARE(counted, reports);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(options[i]->isChecked(), i == selected);
+}
+
+void tst_Platform::radioButtonClearedByCodeCanBeSelectedAgain()
+{
+    QWidget parent;
+    auto* option = new RadioButton(&parent);
+    int reports = 0;
+    OnClick(option, [&] { ++reports; });
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
+    option->Clear();
+    QVERIFY(!option->isChecked());
+    QVERIFY(option->autoExclusive());
+    QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
+    QVERIFY(option->isChecked());
+    QCOMPARE(reports, 2);
+}
+
+void tst_Platform::arrowKeysMoveTheSelectionAndReportIt()
+{
+    QWidget parent;
+    QList<RadioButton*> options;
+    QList<int> counted(3, 0);
+    for (int i = 0; i < 3; ++i) {
+        auto* option = new RadioButton(&parent);
+        option->setGeometry(10 + 30 * i, 10, 17, 17);
+        OnClick(option, [&counted, i] { ++counted[i]; });
+        options.push_back(option);
+    }
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QTest::mouseClick(options[0], Qt::LeftButton, {}, options[0]->rect().center());
+    QTRY_VERIFY(options[0]->hasFocus());
+    QTest::keyClick(options[0], Qt::Key_Right);
+    QVERIFY(options[1]->isChecked());
+    QTest::keyClick(options[1], Qt::Key_Right);
+    QVERIFY(options[2]->isChecked());
+    QTest::keyClick(options[2], Qt::Key_Left);
+    QVERIFY(options[1]->isChecked());
+    QCOMPARE(counted, (QList<int>{1, 2, 1}));
+}
+
+void tst_Platform::radioButtonIsATabStopOnlyWhileSelected()
+{
+    RadioButton option;
+    QVERIFY(!(option.focusPolicy() & Qt::TabFocus));
+    QVERIFY(option.focusPolicy() & Qt::ClickFocus);
+    option.setChecked(true);
+    QVERIFY(option.focusPolicy() & Qt::TabFocus);
+    option.Clear();
+    QVERIFY(!(option.focusPolicy() & Qt::TabFocus));
+}
+
+void tst_Platform::autoSizeLabelFollowsItsCaption()
+{
+    QWidget parent;
+    auto* label = new Label(&parent);
+    label->setGeometry(80, 24, 3, 13);
+    label->SetAutoSize(true);
+    label->SetCaption("Утверждение № 1");
+    const int oneDigit = label->width();
+    QVERIFY(oneDigit > 3);
+    QCOMPARE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    label->SetCaption("Утверждение № 20");
+    QVERIFY(label->width() > oneDigit);
+    QCOMPARE(label->pos(), QPoint(80, 24));
+    QCOMPARE(label->height(), label->sizeHint().height());
+}
+
+void tst_Platform::fixedLabelKeepsItsSize()
+{
+    QWidget parent;
+    auto* label = new Label(&parent);
+    label->setGeometry(16, 16, 169, 65);
+    label->setWordWrap(true);
+    label->SetCaption(QString(200, u'ж'));
+    QCOMPARE(label->geometry(), QRect(16, 16, 169, 65));
+}
+
+void tst_Platform::formOuterSizeIncludesTheFrame()
+{
+    Form form(Form::Frame::Sizeable);
+    form.SetOuterWidth(450);
+    form.SetOuterHeight(250);
+    QCOMPARE(form.OuterWidth(), 450);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QMargins frame = form.windowHandle()->frameMargins();
+    QVERIFY2(!frame.isNull(), "the offscreen platform draws a frame");
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 250));
+    QCOMPARE(form.size(), QSize(450 - frame.left() - frame.right(), 250 - frame.top() - frame.bottom()));
+    QCOMPARE(form.OuterWidth(), 450);
+    QCOMPARE(form.OuterHeight(), 250);
+
+    const QPoint corner = form.frameGeometry().topLeft();
+    form.SetOuterHeight(300);   // a later size change keeps the top-left corner
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 300));
+    QCOMPARE(form.frameGeometry().topLeft(), corner);
+}
+
+void tst_Platform::formCentresOnceOnFirstShow()
+{
+    Form form(Form::Frame::Sizeable);
+    form.move(62, 11);
+    form.SetOuterWidth(450);
+    form.SetOuterHeight(250);
+    form.SetScreenCenterPlacement();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect screen = form.screen()->geometry();
+    const QPoint centred((screen.width() - 450) / 2, (screen.height() - 250) / 2);
+    QTRY_COMPARE(form.frameGeometry().topLeft(), centred);
+
+    form.hide();
+    form.move(5, 7);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.frameGeometry().topLeft(), QPoint(5, 7));
+}
+
+void tst_Platform::formIsNotMaximised()
+{
+    Form form(Form::Frame::Sizeable);
+    form.SetOuterWidth(450);
+    form.SetOuterHeight(250);
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.setWindowState(Qt::WindowMaximized);   // as a window manager that offers it anyway
+    QTRY_VERIFY(!(form.windowState() & Qt::WindowMaximized));
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 250));
+}
+
+QTEST_MAIN(tst_Platform)
+#include "tst_platform.moc"
