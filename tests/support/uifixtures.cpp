@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <array>
+
 namespace tul::testsupport {
 
 Windows::Windows()
@@ -46,6 +48,38 @@ bool Press(QAbstractButton* button)
         return false;
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     return true;
+}
+
+QList<int> Sheet(const QString& codes)
+{
+    QList<int> sheet;
+    for (QChar digit : codes)
+        sheet << digit.digitValue();
+    return sheet;
+}
+
+bool PressAnswerButtons(ui::TtulForm& form, const QList<int>& codes)
+{
+    const std::array<QAbstractButton*, 7> buttons{form.B1, form.B2, form.B3, form.B4, form.B5, form.B6, form.B7};
+    for (int code : codes)
+        if (code < 1 || code > 7 || !Press(buttons[code - 1]))
+            return false;
+    return true;
+}
+
+bool AnswerOnScreen(ui::TtulForm& form, const QList<int>& codes)
+{
+    const std::array<QAbstractButton*, 7> options{form.R1, form.R2, form.R3, form.R4, form.R5, form.R6, form.R7};
+    for (int code : codes)
+        if (code < 1 || code > 7 || !Press(options[code - 1]) || !Press(form.next3))
+            return false;
+    return true;
+}
+
+QStringList ResultCaptions(const ui::TtulForm& form)
+{
+    return {form.ojLab->Caption(), form.s1Lab->Caption(), form.s2Lab->Caption(),
+            form.s3lab->Caption(), form.s4lab->Caption(), form.s5lab->Caption()};
 }
 
 DialogCatcher::DialogCatcher()

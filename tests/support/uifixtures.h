@@ -37,6 +37,21 @@ bool Choose(QAction* item);
 // and is enabled. Returns false (and presses nothing) otherwise.
 bool Press(QAbstractButton* button);
 
+// An answer sheet written as twenty digits, one code per item ("44444444444444444444").
+QList<int> Sheet(const QString& codes);
+
+// Blank-entry mode: presses the answer button of each code in turn (B1 for 1 … B7 for 7).
+// Stops and returns false at the first button that cannot be pressed.
+bool PressAnswerButtons(ui::TtulForm& form, const QList<int>& codes);
+
+// On-screen mode, from the item screen: for each code selects its option with the mouse
+// and presses "Продолжить" (next3). Stops and returns false at the first control that
+// cannot be used.
+bool AnswerOnScreen(ui::TtulForm& form, const QList<int>& codes);
+
+// The six result captions, in label order.
+QStringList ResultCaptions(const ui::TtulForm& form);
+
 // A message box that came up, as the user saw it.
 struct SeenDialog {
     QString title;
