@@ -1,0 +1,224 @@
+// Blank-entry mode through the real buttons: paper answer sheets keyed one after another.
+
+#include "osfixtures.h"
+#include "questionnaire/answers.h"
+#include "uifixtures.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace tul;
+using namespace tul::testsupport;
+
+namespace {
+
+QStringList Captions(const QString& total, const QString& goals, const QString& process, const QString& result,
+                     const QString& self, const QString& life, bool onPlaceholders)
+{
+    if (onPlaceholders)
+        return {"Осмысленность жизни ______  " + total, "Цели ____________________ " + goals,
+                "Процесс __________________ " + process, "Результат ________________ " + result,
+                "Локус-контроль - Я ______ " + self, "Локус-контроль - жизнь __ " + life};
+    return {"Осмысленность жизни " + total,
+            "Цели" + QString(32, u' ') + " " + goals,
+            "Процесс" + QString(25, u' ') + " " + process,
+            "Результат" + QString(23, u' ') + " " + result,
+            "Локус-контроль - Я" + QString(7, u' ') + " " + self,
+            "Локус контроль - жизнь  " + life};
+}
+
+void VerifyBlankEntryScreen(const ui::TtulForm& form, int item)
+{
+    QCOMPARE(CurrentItem, item);
+    QVERIFY(form.Box2->isVisible());
+    QCOMPARE(form.Box2->pos(), QPoint(65, 20));
+    QCOMPARE(form.blankLabel->Caption(), "Утверждение № " + QString::number(item));
+    QCOMPARE(form.blankLabel->size(), form.blankLabel->sizeHint());   // never a stale or clipped number
+    QVERIFY(form.Box3->isHidden());
+    QVERIFY(form.next1->isHidden());
+    QVERIFY(!form.bgntest->isVisible());
+    QVERIFY(form.blank->isVisible());
+    QVERIFY(!form.blank->isEnabled());
+}
+
+}  // namespace
+
+class tst_Blank : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void sheetsKeyedThroughTheButtons_data();
+    void sheetsKeyedThroughTheButtons();
+    void itemCaptionAfterEachPress_data();
+    void itemCaptionAfterEachPress();
+    void manySheetsInARow();
+    void quickPressesEachStoreOneAnswer();
+    void keyboardPressesCountLikeClicks();
+    void failingReportStepEndsTheSheets();
+
+private:
+    std::unique_ptr<ScopedWorkingDirectory> directory_;
+};
+
+void tst_Blank::init()
+{
+    directory_ = std::make_unique<ScopedWorkingDirectory>();
+    QVERIFY(directory_->IsValid());
+}
+
+void tst_Blank::cleanup()
+{
+    directory_.reset();
+}
+
+void tst_Blank::sheetsKeyedThroughTheButtons_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QStringList>("firstCaptions");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("secondCaptions");
+    QTest::addRow("twenty of 0, then twenty of the right 3")
+        << "44444444444444444444" << Captions("80", "24", "24", "20", "16", "24", false)
+        << "77777777777777777777" << Captions("74", "30", "24", "23", "16", "12", true);
+    QTest::addRow("twenty of the right 3, then twenty of 0")
+        << "77777777777777777777" << Captions("74", "30", "24", "23", "16", "12", false)
+        << "44444444444444444444" << Captions("80", "24", "24", "20", "16", "24", true);
+    QTest::addRow("the highest sheet, then the lowest")
+        << "71771117717711177111" << Captions("140", "42", "42", "35", "28", "42", false)
+        << "17117771171177711777" << Captions("20", "6", "6", "5", "4", "6", true);
+    QTest::addRow("a mixed sheet, then twenty of the left 3")
+        << "52634172536425173624" << Captions("92", "26", "24", "20", "25", "23", false)
+        << "11111111111111111111" << Captions("86", "18", "24", "17", "16", "36", true);
+}
+
+void tst_Blank::sheetsKeyedThroughTheButtons()
+{
+    QFETCH(QString, first);
+    QFETCH(QStringList, firstCaptions);
+    QFETCH(QString, second);
+    QFETCH(QStringList, secondCaptions);
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    QVERIFY(PressAnswerButtons(form, Sheet(first)));
+    QCOMPARE(ResultCaptions(form), firstCaptions);
+    QVERIFY(form.Box2->isHidden());
+    QVERIFY(form.next1->isVisible());
+    QCOMPARE(form.next1->pos(), QPoint(145, 160));
+    QVERIFY(form.next->isHidden());
+
+    QVERIFY(Press(form.next1));
+    VerifyBlankEntryScreen(form, 1);
+    for (int item = 1; item <= 20; ++item)
+        QCOMPARE(Answers[item], 0);
+    QVERIFY(PressAnswerButtons(form, Sheet(second)));
+    QCOMPARE(ResultCaptions(form), secondCaptions);
+}
+
+void tst_Blank::itemCaptionAfterEachPress_data()
+{
+    QTest::addColumn<int>("presses");
+    QTest::addRow("no press yet") << 0;
+    QTest::addRow("one press") << 1;
+    QTest::addRow("nine presses") << 9;
+    QTest::addRow("nineteen presses") << 19;
+}
+
+void tst_Blank::itemCaptionAfterEachPress()
+{
+    QFETCH(int, presses);
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    QVERIFY(PressAnswerButtons(form, QList<int>(presses, 2)));
+    VerifyBlankEntryScreen(form, presses + 1);
+    for (int item = 1; item <= 20; ++item)
+        QCOMPARE(Answers[item], item <= presses ? 2 : 0);
+    if (presses == 19) {   // the twentieth press goes straight to the results
+        QVERIFY(PressAnswerButtons(form, {2}));
+        QVERIFY(form.Box2->isHidden());
+        QVERIFY(form.Box3->isVisible());
+        QVERIFY(form.next1->isVisible());
+        QCOMPARE(CurrentItem, 20);
+    }
+}
+
+void tst_Blank::manySheetsInARow()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    // Each sheet leaves a different total, so a store not cleared in between would show.
+    for (int code = 1; code <= 7; ++code) {
+        QVERIFY(PressAnswerButtons(form, QList<int>(20, code)));
+        const int reversed = 11 * (8 - code), plain = 9 * code;
+        QCOMPARE(form.ojLab->Caption().section(u' ', -1), QString::number(reversed + plain));
+        QVERIFY(Press(form.next1));
+        VerifyBlankEntryScreen(form, 1);
+    }
+    QCOMPARE(form.ojLab->Caption(), QString("Осмысленность жизни ______ "));
+}
+
+void tst_Blank::quickPressesEachStoreOneAnswer()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    // Double clicks, as an operator's quick hand gives them, are two presses each.
+    const QList<platform::Button*> buttons{form.B1, form.B2, form.B3, form.B4, form.B5, form.B6, form.B7};
+    for (int pair = 0; pair < 10; ++pair) {
+        platform::Button* button = buttons[pair % 7];
+        // Through the window, as the windowing system delivers them, so that Qt itself
+        // recognises the double click.
+        QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, button->mapTo(&form, button->rect().center()));
+        if (pair < 9)
+            VerifyBlankEntryScreen(form, 2 * pair + 3);
+    }
+    QVERIFY(form.Box3->isVisible());
+    for (int item = 1; item <= 20; ++item)
+        QCOMPARE(Answers[item] == 0, false);
+}
+
+void tst_Blank::keyboardPressesCountLikeClicks()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    form.B4->setFocus();
+    for (int item = 1; item <= 19; ++item) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        VerifyBlankEntryScreen(form, item + 1);
+    }
+    QTest::keyClick(form.B4, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.B5);
+    QTest::keyClick(form.B5, Qt::Key_Space);
+    QVERIFY(form.Box3->isVisible());
+    QCOMPARE(Answers[1], 4);
+    QCOMPARE(Answers[20], 8 - 5);   // item 20 is reversed: stored 5, keyed 3
+}
+
+void tst_Blank::failingReportStepEndsTheSheets()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    QVERIFY(PressAnswerButtons(form, Sheet("4444444444444444444")));
+    QVERIFY(QDir(directory_->Path()).mkdir("report.txt"));
+    DialogCatcher dialogs;
+    QVERIFY(PressAnswerButtons(form, {4}));
+    QCOMPARE(dialogs.Seen().size(), std::size_t(1));
+    QCOMPARE(dialogs.Seen().front().text, QString("File access denied."));
+    QVERIFY(form.Box2->isHidden());
+    QVERIFY(form.next1->isHidden());
+    QVERIFY(!Press(form.next1));
+    QVERIFY(!Press(form.B4));
+
+    QTimer::singleShot(0, [&] { QVERIFY(Choose(form.exit)); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+QTEST_MAIN(tst_Blank)
+#include "tst_blank.moc"
