@@ -37,7 +37,7 @@ private slots:
 
     void formOuterSizeIncludesTheFrame();
     void formCentresOnceOnFirstShow();
-    void formIsNotMaximised();
+    void formRefusesTheStatesItHasNoBoxFor();
 };
 
 void tst_Platform::applicationTitle_data()
@@ -278,7 +278,7 @@ void tst_Platform::formCentresOnceOnFirstShow()
     QCOMPARE(form.frameGeometry().topLeft(), QPoint(5, 7));
 }
 
-void tst_Platform::formIsNotMaximised()
+void tst_Platform::formRefusesTheStatesItHasNoBoxFor()
 {
     Form form(Form::Frame::Sizeable);
     form.SetOuterWidth(450);
@@ -291,6 +291,19 @@ void tst_Platform::formIsNotMaximised()
     form.setWindowState(Qt::WindowMaximized);   // as a window manager that offers it anyway
     QTRY_VERIFY(!(form.windowState() & Qt::WindowMaximized));
     QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 250));
+    form.setWindowState(Qt::WindowMinimized);   // a sizeable form has a minimise box
+    QTest::qWait(20);
+    QVERIFY(form.windowState() & Qt::WindowMinimized);
+
+    Form fixed(Form::Frame::Single);
+    fixed.SetClientSize(259, 158);
+    fixed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixed));
+    fixed.setWindowState(Qt::WindowMinimized);   // a single frame has a close box only
+    QTRY_COMPARE(fixed.windowState(), Qt::WindowNoState);
+    fixed.setWindowState(Qt::WindowMaximized);
+    QTRY_COMPARE(fixed.windowState(), Qt::WindowNoState);
+    QCOMPARE(fixed.size(), QSize(259, 158));
 }
 
 QTEST_MAIN(tst_Platform)

@@ -124,17 +124,21 @@ void Form::FollowFrame()
         QMetaObject::invokeMethod(this, [this] { CentreOnScreen(); }, Qt::QueuedConnection);
 }
 
-// Some window managers (openbox among them) offer maximising whatever the window asks
-// for; a form without a maximise box goes straight back to its normal size.
+// Some window managers (openbox among them) offer maximising and minimising whatever the
+// window asks for; a form without that box goes straight back to its normal state.
 void Form::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        && !(windowFlags() & Qt::WindowMaximizeButtonHint)) {
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    Qt::WindowStates refused;
+    if (!(windowFlags() & Qt::WindowMaximizeButtonHint))
+        refused |= Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!(windowFlags() & Qt::WindowMinimizeButtonHint))
+        refused |= Qt::WindowMinimized;
+    if (windowState() & refused)
         QMetaObject::invokeMethod(
-            this, [this] { setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen)); },
-            Qt::QueuedConnection);
-    }
+            this, [this, refused] { setWindowState(windowState() & ~refused); }, Qt::QueuedConnection);
 }
 
 void Form::closeEvent(QCloseEvent* event)
