@@ -104,6 +104,7 @@ private slots:
     void optionEvents();
     void noAnswerIsStoredOutsideTheItems_data();
     void noAnswerIsStoredOutsideTheItems();
+    void statementsFitTheirLabels();
     void instructionFollowsTheWindowWidth();
     void nextOnTheInstructionActsOnOneScreenOnly();
     void tabOrderOnEachScreen();
@@ -249,6 +250,25 @@ void tst_OnScreen::noAnswerIsStoredOutsideTheItems()
     QCOMPARE(Answers, before);
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     QVERIFY(dialogs.Seen().front().text.contains("outside 1 to 20"));
+}
+
+// The labels wrap and centre the statements inside a fixed box: every statement must fit,
+// in lines and in the longest word.
+void tst_OnScreen::statementsFitTheirLabels()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    for (int item = 1; item <= 20; ++item) {
+        for (platform::Label* label : {form.Lableft, form.Labright}) {
+            const QString text = platform::FromWindows1251(label == form.Lableft ? Items[item].Left.view()
+                                                                                  : Items[item].Right.view());
+            label->SetCaption(text);
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000),
+                                                                   Qt::TextWordWrap | Qt::AlignHCenter, text);
+            QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+                     qPrintable(QString("item %1 needs %2 x %3").arg(item).arg(needed.width()).arg(needed.height())));
+        }
+    }
 }
 
 void tst_OnScreen::instructionFollowsTheWindowWidth()
