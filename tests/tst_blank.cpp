@@ -13,18 +13,9 @@ using namespace tul::testsupport;
 namespace {
 
 QStringList Captions(const QString& total, const QString& goals, const QString& process, const QString& result,
-                     const QString& self, const QString& life, bool onPlaceholders)
+                     const QString& self, const QString& life, bool afterPlaceholders)
 {
-    if (onPlaceholders)
-        return {"Осмысленность жизни ______  " + total, "Цели ____________________ " + goals,
-                "Процесс __________________ " + process, "Результат ________________ " + result,
-                "Локус-контроль - Я ______ " + self, "Локус-контроль - жизнь __ " + life};
-    return {"Осмысленность жизни " + total,
-            "Цели" + QString(32, u' ') + " " + goals,
-            "Процесс" + QString(25, u' ') + " " + process,
-            "Результат" + QString(23, u' ') + " " + result,
-            "Локус-контроль - Я" + QString(7, u' ') + " " + self,
-            "Локус контроль - жизнь  " + life};
+    return CaptionsWithScores({total, goals, process, result, self, life}, afterPlaceholders);
 }
 
 void VerifyBlankEntryScreen(const ui::TtulForm& form, int item)

@@ -18,30 +18,8 @@ namespace {
 
 // A mixed sheet and its scores, worked out by hand: reversed items key to 8 - code.
 const QString MixedSheet = "52634172536425173624";
-const QStringList MixedOnDesignCaptions{
-    "Осмысленность жизни 92",
-    "Цели" + QString(32, u' ') + " 26",
-    "Процесс" + QString(25, u' ') + " 24",
-    "Результат" + QString(23, u' ') + " 20",
-    "Локус-контроль - Я" + QString(7, u' ') + " 25",
-    "Локус контроль - жизнь  23",
-};
-const QStringList AllFoursOnPlaceholders{
-    "Осмысленность жизни ______  80",
-    "Цели ____________________ 24",
-    "Процесс __________________ 24",
-    "Результат ________________ 20",
-    "Локус-контроль - Я ______ 16",
-    "Локус-контроль - жизнь __ 24",
-};
-const QStringList Placeholders{
-    "Осмысленность жизни ______ ",
-    "Цели ____________________",
-    "Процесс __________________",
-    "Результат ________________",
-    "Локус-контроль - Я ______",
-    "Локус-контроль - жизнь __",
-};
+QStringList MixedOnDesignCaptions() { return CaptionsWithScores({"92", "26", "24", "20", "25", "23"}, false); }
+QStringList AllFoursOnPlaceholders() { return CaptionsWithScores({"80", "24", "24", "20", "16", "24"}, true); }
 
 QList<QAbstractButton*> Options(const ui::TtulForm& form)
 {
@@ -148,7 +126,7 @@ void tst_OnScreen::wholeRespondentThenTheNext()
     }
 
     // The results of the first respondent stand after the design captions.
-    QCOMPARE(ResultCaptions(form), MixedOnDesignCaptions);
+    QCOMPARE(ResultCaptions(form), MixedOnDesignCaptions());
     QVERIFY(form.Box3->isVisible());
     QCOMPARE(form.Box3->pos(), QPoint(40, 8));
     QVERIFY(form.Box1->isHidden());
@@ -166,7 +144,7 @@ void tst_OnScreen::wholeRespondentThenTheNext()
 
     QVERIFY(Press(form.next));
     VerifyInstructionScreen(form);
-    QCOMPARE(ResultCaptions(form), Placeholders);
+    QCOMPARE(ResultCaptions(form), PlaceholderCaptions());
     for (int item = 1; item <= 20; ++item)
         QCOMPARE(Answers[item], 0);
     QCOMPARE(CurrentItem, 20);   // until the instruction's "Продолжить"
@@ -174,7 +152,8 @@ void tst_OnScreen::wholeRespondentThenTheNext()
     QVERIFY(Press(form.next));
     VerifyItemScreen(form, 1);
     QVERIFY(AnswerOnScreen(form, Sheet("44444444444444444444")));
-    QCOMPARE(ResultCaptions(form), AllFoursOnPlaceholders);
+    QCOMPARE(ResultCaptions(form), AllFoursOnPlaceholders());
+    QCOMPARE(form.ojLab->Caption(), QString("Осмысленность жизни ______  80"));   // two spaces before the total
 }
 
 void tst_OnScreen::optionEvents_data()
@@ -346,7 +325,7 @@ void tst_OnScreen::failedReportStepCanBeTriedAgain()
     DialogCatcher none;
     QVERIFY(Press(form.next3));
     QCOMPARE(none.Seen().size(), std::size_t(0));
-    QCOMPARE(ResultCaptions(form), MixedOnDesignCaptions);
+    QCOMPARE(ResultCaptions(form), MixedOnDesignCaptions());
     QVERIFY(form.Box1->isHidden());
     QVERIFY(form.next3->isHidden());
     QVERIFY(form.next->isVisible());

@@ -28,22 +28,7 @@ namespace {
 
 // Twenty presses of "0": the scores every test here expects unless it says otherwise.
 const QString AllZeros = "44444444444444444444";
-const QStringList AllZerosOnDesignCaptions{
-    "Осмысленность жизни 80",
-    "Цели" + QString(32, u' ') + " 24",
-    "Процесс" + QString(25, u' ') + " 24",
-    "Результат" + QString(23, u' ') + " 20",
-    "Локус-контроль - Я" + QString(7, u' ') + " 16",
-    "Локус контроль - жизнь  24",
-};
-const QStringList DesignCaptions{
-    "Осмысленность жизни",
-    "Цели" + QString(32, u' '),
-    "Процесс" + QString(25, u' '),
-    "Результат" + QString(23, u' '),
-    "Локус-контроль - Я" + QString(7, u' '),
-    "Локус контроль - жизнь ",
-};
+QStringList AllZerosOnDesignCaptions() { return CaptionsWithScores({"80", "24", "24", "20", "16", "24"}, false); }
 
 QByteArray ReadAll(const QString& path)
 {
@@ -66,7 +51,7 @@ void VerifyFailedResultsScreen(const ui::TtulForm& form, QSize outerBefore)
 {
     QVERIFY(platform::Visible(form.Box3));
     QCOMPARE(form.Box3->pos(), QPoint(40, 8));
-    QCOMPARE(ResultCaptions(form), DesignCaptions);
+    QCOMPARE(ResultCaptions(form), DesignCaptions());
     QCOMPARE(QSize(form.OuterWidth(), form.OuterHeight()), outerBefore);
     QVERIFY(form.next->isHidden());
     QVERIFY(form.next1->isHidden());
@@ -139,7 +124,7 @@ void tst_Results::reportFileContentIsReadThroughAndLeftAlone()
     QVERIFY(Choose(form.blank));
     QVERIFY(PressAnswerButtons(form, Sheet(AllZeros)));
     QCOMPARE(dialogs.Seen().size(), std::size_t(0));
-    QCOMPARE(ResultCaptions(form), AllZerosOnDesignCaptions);
+    QCOMPARE(ResultCaptions(form), AllZerosOnDesignCaptions());
 
     QCOMPARE(ReadAll(report), content);
     struct stat after {};
@@ -328,7 +313,7 @@ int RunUnprivilegedScenario(int argc, char* argv[])
         std::printf("could not key the sheet\n");
     else if (dialogs.Seen().size() != 1)
         std::printf("dialogs seen: %zu\n", dialogs.Seen().size());
-    else if (form.next1->isVisible() || ResultCaptions(form) != DesignCaptions || !form.Box3->isVisible())
+    else if (form.next1->isVisible() || ResultCaptions(form) != DesignCaptions() || !form.Box3->isVisible())
         std::printf("the screen went on as if the step had worked\n");
     else
         std::printf("%s\n", qPrintable(dialogs.Seen().front().text));

@@ -46,6 +46,21 @@ Form* Form::MainForm()
     return mainForm;
 }
 
+void Form::SetWindowFont(const FontDesign& font)
+{
+    setFont(ToQFont(font));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(font.colour));
+    setPalette(palette);
+}
+
+void Form::SetColour(Colour colour)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ToQColor(colour));
+    setPalette(palette);
+}
+
 int Form::OuterWidth() const
 {
     return width() + frameMargins_.left() + frameMargins_.right();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/controls.h"
+
 #include <QMainWindow>
 #include <QMargins>
 
@@ -23,6 +25,10 @@ public:
     bool IsMainForm() const { return MainForm() == this; }
 
     QWidget* ClientArea() const { return centralWidget(); }
+
+    // The window font, used by every control without a font of its own, and the colour.
+    void SetWindowFont(const FontDesign& font);
+    void SetColour(Colour colour);
 
     int OuterWidth() const;
     int OuterHeight() const;

@@ -35,11 +35,8 @@ TAboutBox::TAboutBox() : Form(Frame::Single)
     AboutBox = this;
     setObjectName("AboutBox");
     setWindowTitle(QStringLiteral("О программе Тест ТУЛ"));
-    setFont(platform::ToQFont(WindowFont));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, platform::ToQColor(Colour::BtnFace));
-    palette.setColor(QPalette::WindowText, platform::ToQColor(WindowFont.colour));
-    setPalette(palette);
+    SetWindowFont(WindowFont);
+    SetColour(Colour::BtnFace);
     SetClientSize(259, 158);
     move(276, 215);
     SetScreenCenterPlacement();

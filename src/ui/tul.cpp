@@ -90,11 +90,8 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     setObjectName("tulForm");
     setWindowTitle(QStringLiteral("Тест тулографии"));
     setWindowIcon(ApplicationIcon());
-    setFont(platform::ToQFont(WindowFont));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, platform::ToQColor(Colour::BtnFace));
-    palette.setColor(QPalette::WindowText, platform::ToQColor(WindowFont.colour));
-    setPalette(palette);
+    SetWindowFont(WindowFont);
+    SetColour(Colour::BtnFace);
     move(62, 11);
     SetOuterWidth(812);
     SetOuterHeight(612);

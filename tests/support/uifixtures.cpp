@@ -82,6 +82,41 @@ QStringList ResultCaptions(const ui::TtulForm& form)
             form.s3lab->Caption(), form.s4lab->Caption(), form.s5lab->Caption()};
 }
 
+const QStringList& DesignCaptions()
+{
+    static const QStringList captions{
+    "Осмысленность жизни",
+    "Цели" + QString(32, u' '),
+    "Процесс" + QString(25, u' '),
+    "Результат" + QString(23, u' '),
+    "Локус-контроль - Я" + QString(7, u' '),
+    "Локус контроль - жизнь ",
+    };
+    return captions;
+}
+
+const QStringList& PlaceholderCaptions()
+{
+    static const QStringList captions{
+    "Осмысленность жизни ______ ",
+    "Цели ____________________",
+    "Процесс __________________",
+    "Результат ________________",
+    "Локус-контроль - Я ______",
+    "Локус-контроль - жизнь __",
+    };
+    return captions;
+}
+
+QStringList CaptionsWithScores(const QStringList& scores, bool afterPlaceholders)
+{
+    const QStringList& base = afterPlaceholders ? PlaceholderCaptions() : DesignCaptions();
+    QStringList captions;
+    for (qsizetype i = 0; i < base.size(); ++i)
+        captions << base[i] + u' ' + scores.value(i);
+    return captions;
+}
+
 DialogCatcher::DialogCatcher()
 {
     timer_.setInterval(5);

@@ -52,6 +52,15 @@ bool AnswerOnScreen(ui::TtulForm& form, const QList<int>& codes);
 // The six result captions, in label order.
 QStringList ResultCaptions(const ui::TtulForm& form);
 
+// The result captions as created (with their padding) and as put back before every later respondent.
+const QStringList& DesignCaptions();
+const QStringList& PlaceholderCaptions();
+
+// What the six result captions must read with these scores (total first, then the subscales
+// in label order): after the design captions for the first respondent of a run, after the
+// placeholders for every later one; one space before each score.
+QStringList CaptionsWithScores(const QStringList& scores, bool afterPlaceholders);
+
 // A message box that came up, as the user saw it.
 struct SeenDialog {
     QString title;
