@@ -119,23 +119,25 @@ bool Form::event(QEvent* event)
     return handled;
 }
 
+// The frame is learnt once, when the window is first mapped. Later changes of the margins
+// are the window manager's own business (openbox drops the borders of a maximised window)
+// and must not resize the window.
 void Form::FollowFrame()
 {
     const QWindow* window = windowHandle();
-    if (!window)
+    if (frameKnown_ || !window)
         return;
     const QMargins margins = window->frameMargins();
     if (margins == frameMargins_)
         return;
     const QSize outer(OuterWidth(), OuterHeight());
     frameMargins_ = margins;
+    frameKnown_ = true;
     if (frame_ == Frame::Sizeable)
         resize(outer.width() - margins.left() - margins.right(), outer.height() - margins.top() - margins.bottom());
-    // The frame arrives while the window is first mapped, before the user can move it:
-    // centre again with the frame counted in (a fixed client size has grown by it).
-    const bool firstFrame = !frameKnown_;
-    frameKnown_ = true;
-    if (firstFrame && centreOnFirstShow_)   // queued: the window may still be settling its first place
+    // Centre again with the frame counted in (a fixed client size has grown by it); queued,
+    // as the window may still be settling its first place.
+    if (centreOnFirstShow_)
         QMetaObject::invokeMethod(this, [this] { CentreOnScreen(); }, Qt::QueuedConnection);
 }
 
