@@ -163,7 +163,7 @@ void tst_Questionnaire::itemNumbersOutsideTheQuestionnaireThrow() {
     const AnswerSheet& readOnly = tul::Answers;
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)readOnly[number]);
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)tul::Items[number]);
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)tul::Items(number));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)tul::Items[number]);
 }
 
 void tst_Questionnaire::byteItemNumbersAreCheckedToo() {
@@ -178,7 +178,6 @@ void tst_Questionnaire::byteItemNumbersAreCheckedToo() {
         tul::CurrentItem = number;
         tul::Answers[tul::CurrentItem] = 6;
         QCOMPARE(tul::Answers[number], AnswerCode{6});
-        QCOMPARE(tul::Items[tul::CurrentItem].Left.view(), tul::Items(number).Left.view());
         QVERIFY(tul::Items[tul::CurrentItem].Left.length > 0);
     }
     tul::CurrentItem = saved;
@@ -327,7 +326,7 @@ void tst_Questionnaire::statementsDecodeToTheirText() {
     QCOMPARE(FromWindows1251(tul::Items[1].Left.view(), &error),
              QString::fromUtf8(u8"Чаще всего я чувствую скуку и вялость."));
     QVERIFY(!error);
-    QCOMPARE(FromWindows1251(tul::Items(20).Right.view(), &error),
+    QCOMPARE(FromWindows1251(tul::Items[20].Right.view(), &error),
              QString::fromUtf8(u8"Повседневные дела доставляют мне одни хлопоты и огорчения."));
     QVERIFY(!error);
     // Outside the Cyrillic block: "ё" is 0xB8 and the dash 0x97.

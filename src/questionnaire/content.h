@@ -19,13 +19,12 @@ struct TItemPair {
 };
 static_assert(sizeof(TItemPair) == 222, "two length-prefixed strings of 110 bytes, no padding");
 
-// Indexed by item number 1 to 20, either as Items[n] or as Items(n); both check the number.
+// Indexed by item number 1 to 20; the number is checked.
 class ItemTable {
 public:
     constexpr explicit ItemTable(const std::array<TItemPair, ItemCount>& pairs) : pairs_{pairs} {}
 
     constexpr const TItemPair& operator[](ItemNumber number) const { return pairs_[number.Index()]; }
-    constexpr const TItemPair& operator()(ItemNumber number) const { return pairs_[number.Index()]; }
 
 private:
     std::array<TItemPair, ItemCount> pairs_;

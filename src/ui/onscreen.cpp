@@ -14,7 +14,7 @@ using platform::Visible;
 
 void ShowItem()
 {
-    const TItemPair& item = Items(CurrentItem);
+    const TItemPair& item = Items[CurrentItem];
     tulForm->Lableft->SetCaption(platform::FromWindows1251(item.Left.view()));
     tulForm->Labright->SetCaption(platform::FromWindows1251(item.Right.view()));
 }
