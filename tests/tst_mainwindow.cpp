@@ -36,6 +36,7 @@ private slots:
     void windowAsCreated();
     void windowIsCentredAtItsOuterSize();
     void menuTree();
+    void hiddenMenuItemIsAbsentAndComesBackInPlace();
     void instructionFitsTheMemo();
     void fontsAreMappedToInstalledFaces();
     void noButtonIsDefault();
@@ -218,6 +219,39 @@ void tst_MainWindow::menuTree()
                                 "N1 ?", "  about О программе"}));
     QCOMPARE(form.findChild<QAction*>("bgntest"), form.bgntest);
     QCOMPARE(form.findChild<QMenu*>("test")->menuAction(), form.test->menuAction());
+}
+
+void tst_MainWindow::hiddenMenuItemIsAbsentAndComesBackInPlace()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QMenu* menu = form.test;
+    menu->popup(form.mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    auto shown = [menu] {
+        QStringList names;   // top to bottom, as drawn
+        QList<QAction*> items = menu->actions();
+        std::sort(items.begin(), items.end(), [menu](QAction* a, QAction* b) {
+            return menu->actionGeometry(a).top() < menu->actionGeometry(b).top();
+        });
+        for (QAction* item : items)
+            if (!menu->actionGeometry(item).isEmpty())
+                names << item->objectName();
+        return names;
+    };
+    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "exit"}));
+    form.blank->setVisible(false);
+    QTRY_COMPARE(shown(), (QStringList{"bgntest", "exit"}));
+    form.blank->setVisible(true);
+    QTRY_COMPARE(shown(), (QStringList{"bgntest", "blank", "exit"}));
+
+    form.bgntest->setEnabled(false);   // greyed, still in its place, and cannot be chosen
+    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "exit"}));
+    bool chosen = false;
+    connect(form.bgntest, &QAction::triggered, [&] { chosen = true; });
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form.bgntest).center());
+    QVERIFY(!chosen);
+    menu->close();
 }
 
 void tst_MainWindow::instructionFitsTheMemo()

@@ -97,7 +97,10 @@ void Form::setVisible(bool visible)
 
 void Form::CentreOnScreen()
 {
-    const QRect screenRect = (screen() ? screen() : QGuiApplication::primaryScreen())->geometry();
+    const QScreen* onScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!onScreen)
+        return;   // no screen to centre on: leave the window where it is
+    const QRect screenRect = onScreen->geometry();
     const int left = std::max(0, (screenRect.width() - OuterWidth()) / 2);
     const int top = std::max(0, (screenRect.height() - OuterHeight()) / 2);
     move(screenRect.topLeft() + QPoint(left, top));
