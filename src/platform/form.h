@@ -53,7 +53,7 @@ private:
     void CentreOnScreen();
 
     Frame frame_;
-    QMargins frameMargins_;      // the margins the client size was last computed with
+    QMargins frameMargins_;      // the frame as learnt when the window was first mapped
     bool centreOnFirstShow_ = false;
     bool shownBefore_ = false;
     bool frameKnown_ = false;
