@@ -13,6 +13,10 @@ if [ $# -ne 1 ] || [ ! -x "$1" ]; then
 fi
 tul=$(realpath "$1")
 
+# The window title is Cyrillic: the X tools match it only in a UTF-8 locale, which a bare
+# system (no LANG at all) does not set. C.UTF-8 comes with every Debian.
+export LC_ALL=C.UTF-8
+
 readonly screen_w=1024 screen_h=768
 readonly outer_w=450 outer_h=250
 readonly title="Тест тулографии"
