@@ -17,6 +17,27 @@
 using namespace tul::platform;
 using tul::testsupport::DialogCatcher;
 
+namespace {
+
+// Three radio buttons of one parent, shown, each counting its reports.
+struct OptionGroup {
+    OptionGroup()
+    {
+        for (int i = 0; i < 3; ++i) {
+            auto* option = new RadioButton(&parent);
+            option->setGeometry(10 + 30 * i, 10, 17, 17);
+            OnClick(option, [this, i] { ++counted[i]; });
+            options.push_back(option);
+        }
+        parent.show();
+    }
+    QWidget parent;
+    QList<RadioButton*> options;
+    QList<int> counted = QList<int>(3, 0);
+};
+
+}  // namespace
+
 class tst_Platform : public QObject {
     Q_OBJECT
 private slots:
@@ -133,17 +154,10 @@ void tst_Platform::radioButtonReportsOnlyBecomingSelected()
     QFETCH(QList<int>, reports);
     QFETCH(int, selected);
 
-    QWidget parent;
-    QList<RadioButton*> options;
-    QList<int> counted(3, 0);
-    for (int i = 0; i < 3; ++i) {
-        auto* option = new RadioButton(&parent);
-        option->setGeometry(10 + 30 * i, 10, 17, 17);
-        OnClick(option, [&counted, i] { ++counted[i]; });
-        options.push_back(option);
-    }
-    parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    OptionGroup group;
+    QVERIFY(QTest::qWaitForWindowExposed(&group.parent));
+    const QList<RadioButton*>& options = group.options;
+    const QList<int>& counted = group.counted;
 
     for (const QString& action : actions.split(u' ')) {
         RadioButton* option = options[action.mid(1).toInt()];
@@ -178,17 +192,10 @@ void tst_Platform::radioButtonClearedByCodeCanBeSelectedAgain()
 
 void tst_Platform::arrowKeysMoveTheSelectionAndReportIt()
 {
-    QWidget parent;
-    QList<RadioButton*> options;
-    QList<int> counted(3, 0);
-    for (int i = 0; i < 3; ++i) {
-        auto* option = new RadioButton(&parent);
-        option->setGeometry(10 + 30 * i, 10, 17, 17);
-        OnClick(option, [&counted, i] { ++counted[i]; });
-        options.push_back(option);
-    }
-    parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    OptionGroup group;
+    QVERIFY(QTest::qWaitForWindowExposed(&group.parent));
+    const QList<RadioButton*>& options = group.options;
+    const QList<int>& counted = group.counted;
     QTest::mouseClick(options[0], Qt::LeftButton, {}, options[0]->rect().center());
     QTRY_VERIFY(options[0]->hasFocus());
     QTest::keyClick(options[0], Qt::Key_Right);

@@ -1,12 +1,10 @@
 #include "ui/tul.h"
 
 #include "platform/binding.h"
-#include "questionnaire/answers.h"
 #include "ui/about.h"
 #include "ui/artwork.h"
 #include "ui/design.h"
 
-#include <array>
 #include <stdexcept>
 #include <string>
 
