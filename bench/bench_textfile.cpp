@@ -124,7 +124,7 @@ void ReadThrough(benchmark::State& state, const NamelessFile* file)
         Counter(static_cast<double>(PeakKiB() - startKiB) * 1024, Counter::kDefaults, Counter::kIs1024);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -8,16 +8,10 @@ namespace {
 
 const QRgb Silver = qRgb(192, 192, 192);
 
-bool IsFillBlue(QRgb c)
-{
-    return qBlue(c) >= 160 && qRed(c) <= 96 && qGreen(c) <= 112;
-}
+bool IsFillBlue(QRgb c) { return qBlue(c) >= 160 && qRed(c) <= 96 && qGreen(c) <= 112; }
 
 // Much darker than the fill and still blue rather than grey: the letters' outline.
-bool IsOutline(QRgb c)
-{
-    return qBlue(c) <= 120 && qBlue(c) > qRed(c) + 24 && qRed(c) <= 48 && qGreen(c) <= 48;
-}
+bool IsOutline(QRgb c) { return qBlue(c) <= 120 && qBlue(c) > qRed(c) + 24 && qRed(c) <= 48 && qGreen(c) <= 48; }
 
 QRect InkedExtent(const QImage& image, QRgb ground)
 {
@@ -29,7 +23,7 @@ QRect InkedExtent(const QImage& image, QRgb ground)
     return extent;
 }
 
-} // namespace
+}  // namespace
 
 class tst_Artwork : public QObject {
     Q_OBJECT
@@ -127,8 +121,8 @@ void tst_Artwork::logoLetteringIsBlueAndOutlined()
             ++blue;
             // The fill never meets the field directly: the outline lies between.
             const QString where = QStringLiteral("pixel %1, %2").arg(x).arg(y);
-            QVERIFY2(logo.pixel(x - 1, y) != Silver && logo.pixel(x + 1, y) != Silver
-                         && logo.pixel(x, y - 1) != Silver && logo.pixel(x, y + 1) != Silver,
+            QVERIFY2(logo.pixel(x - 1, y) != Silver && logo.pixel(x + 1, y) != Silver &&
+                         logo.pixel(x, y - 1) != Silver && logo.pixel(x, y + 1) != Silver,
                      qPrintable(where));
         }
     }

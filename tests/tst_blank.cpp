@@ -24,7 +24,7 @@ void VerifyBlankEntryScreen(const ui::TtulForm& form, int item)
     QVERIFY(form.Box2->isVisible());
     QCOMPARE(form.Box2->pos(), QPoint(65, 20));
     QCOMPARE(form.blankLabel->Caption(), "Утверждение № " + QString::number(item));
-    QCOMPARE(form.blankLabel->size(), form.blankLabel->sizeHint());   // never a stale or clipped number
+    QCOMPARE(form.blankLabel->size(), form.blankLabel->sizeHint());  // never a stale or clipped number
     QVERIFY(form.Box3->isHidden());
     QVERIFY(form.next1->isHidden());
     QVERIFY(!form.bgntest->isVisible());
@@ -59,10 +59,7 @@ void tst_Blank::init()
     QVERIFY(directory_->IsValid());
 }
 
-void tst_Blank::cleanup()
-{
-    directory_.reset();
-}
+void tst_Blank::cleanup() { directory_.reset(); }
 
 void tst_Blank::sheetsKeyedThroughTheButtons_data()
 {
@@ -71,17 +68,17 @@ void tst_Blank::sheetsKeyedThroughTheButtons_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<QStringList>("secondCaptions");
     QTest::addRow("twenty of 0, then twenty of the right 3")
-        << "44444444444444444444" << Captions("80", "24", "24", "20", "16", "24", false)
-        << "77777777777777777777" << Captions("74", "30", "24", "23", "16", "12", true);
+        << "44444444444444444444" << Captions("80", "24", "24", "20", "16", "24", false) << "77777777777777777777"
+        << Captions("74", "30", "24", "23", "16", "12", true);
     QTest::addRow("twenty of the right 3, then twenty of 0")
-        << "77777777777777777777" << Captions("74", "30", "24", "23", "16", "12", false)
-        << "44444444444444444444" << Captions("80", "24", "24", "20", "16", "24", true);
+        << "77777777777777777777" << Captions("74", "30", "24", "23", "16", "12", false) << "44444444444444444444"
+        << Captions("80", "24", "24", "20", "16", "24", true);
     QTest::addRow("the highest sheet, then the lowest")
-        << "71771117717711177111" << Captions("140", "42", "42", "35", "28", "42", false)
-        << "17117771171177711777" << Captions("20", "6", "6", "5", "4", "6", true);
+        << "71771117717711177111" << Captions("140", "42", "42", "35", "28", "42", false) << "17117771171177711777"
+        << Captions("20", "6", "6", "5", "4", "6", true);
     QTest::addRow("a mixed sheet, then twenty of the left 3")
-        << "52634172536425173624" << Captions("92", "26", "24", "20", "25", "23", false)
-        << "11111111111111111111" << Captions("86", "18", "24", "17", "16", "36", true);
+        << "52634172536425173624" << Captions("92", "26", "24", "20", "25", "23", false) << "11111111111111111111"
+        << Captions("86", "18", "24", "17", "16", "36", true);
 }
 
 void tst_Blank::sheetsKeyedThroughTheButtons()
@@ -127,7 +124,7 @@ void tst_Blank::itemCaptionAfterEachPress()
     VerifyBlankEntryScreen(form, presses + 1);
     for (int item = 1; item <= 20; ++item)
         QCOMPARE(Answers[item], item <= presses ? 2 : 0);
-    if (presses == 19) {   // the twentieth press goes straight to the results
+    if (presses == 19) {  // the twentieth press goes straight to the results
         QVERIFY(PressAnswerButtons(form, {2}));
         QVERIFY(form.Box2->isHidden());
         QVERIFY(form.Box3->isVisible());
@@ -187,7 +184,7 @@ void tst_Blank::keyboardPressesCountLikeClicks()
     QTest::keyClick(form.B5, Qt::Key_Space);
     QVERIFY(form.Box3->isVisible());
     QCOMPARE(Answers[1], 4);
-    QCOMPARE(Answers[20], 8 - 5);   // item 20 is reversed: stored 5, keyed 3
+    QCOMPARE(Answers[20], 8 - 5);  // item 20 is reversed: stored 5, keyed 3
 }
 
 void tst_Blank::failingReportStepEndsTheSheets()

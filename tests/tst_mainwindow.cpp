@@ -56,13 +56,13 @@ void tst_MainWindow::startScreenControls_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");   // width and height -1: sized to the caption
+    QTest::addColumn<QRect>("geometry");  // width and height -1: sized to the caption
     QTest::addColumn<bool>("hidden");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("caption");
 
-    auto row = [](const char* name, const char* kind, const char* parent, QRect geometry, bool hidden,
-                  bool enabled, const QString& caption) {
+    auto row = [](const char* name, const char* kind, const char* parent, QRect geometry, bool hidden, bool enabled,
+                  const QString& caption) {
         QTest::newRow(name) << name << kind << parent << geometry << hidden << enabled << caption;
     };
     const char* client = "clientArea";
@@ -79,8 +79,8 @@ void tst_MainWindow::startScreenControls_data()
     for (int i = 0; i < 7; ++i)
         row(options[i], "tul::platform::RadioButton", "Box1", {optionLeft[i], 110, 17, 17}, false, true, none);
     for (int i = 0; i < 7; ++i)
-        row(statics[i], "tul::platform::StaticText", "Box1", {digitLeft[i], 93, SizedToCaption, SizedToCaption},
-            false, true, digits[i]);
+        row(statics[i], "tul::platform::StaticText", "Box1", {digitLeft[i], 93, SizedToCaption, SizedToCaption}, false,
+            true, digits[i]);
     row("Memo1", "tul::platform::Memo", client, {56, 32, 369, 105}, true, true,
         "Инструкция\n\n"
         "    Вам будут предложены пары противоположных утверждений.\n"
@@ -146,7 +146,7 @@ void tst_MainWindow::creationOrderIsStackingOrder()
     for (QObject* child : windows.Main().Box1->children())
         if (auto* widget = qobject_cast<QWidget*>(child))
             inBox1 << widget->objectName();
-    QCOMPARE(inBox1.first(2), (QStringList{"Labright", "Lableft"}));   // labels beneath the rest
+    QCOMPARE(inBox1.first(2), (QStringList{"Labright", "Lableft"}));  // labels beneath the rest
     QCOMPARE(inBox1.mid(2, 7), (QStringList{"R1", "R2", "R3", "R4", "R5", "R6", "R7"}));
 }
 
@@ -161,7 +161,7 @@ void tst_MainWindow::windowAsCreated()
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(form.windowFlags() & Qt::WindowSystemMenuHint);
-    QVERIFY(form.maximumWidth() > 1000);   // sizeable
+    QVERIFY(form.maximumWidth() > 1000);  // sizeable
     QCOMPARE(form.palette().color(QPalette::Window), platform::ToQColor(platform::Colour::BtnFace));
     QCOMPARE(form.font().pixelSize(), 11);
     QCOMPARE(form.Memo1->palette().color(QPalette::Base), QColor(200, 200, 200));
@@ -215,8 +215,8 @@ void tst_MainWindow::menuTree()
             QVERIFY(!item->text().contains(u'&'));
         }
     }
-    QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  exit Выход",
-                                "N1 ?", "  about О программе"}));
+    QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  exit Выход", "N1 ?",
+                                "  about О программе"}));
     QCOMPARE(form.findChild<QAction*>("bgntest"), form.bgntest);
     QCOMPARE(form.findChild<QMenu*>("test")->menuAction(), form.test->menuAction());
 }
@@ -229,7 +229,7 @@ void tst_MainWindow::hiddenMenuItemIsAbsentAndComesBackInPlace()
     menu->popup(form.mapToGlobal(QPoint(0, 0)));
     QVERIFY(QTest::qWaitForWindowExposed(menu));
     auto shown = [menu] {
-        QStringList names;   // top to bottom, as drawn
+        QStringList names;  // top to bottom, as drawn
         QList<QAction*> items = menu->actions();
         std::sort(items.begin(), items.end(), [menu](QAction* a, QAction* b) {
             return menu->actionGeometry(a).top() < menu->actionGeometry(b).top();
@@ -245,7 +245,7 @@ void tst_MainWindow::hiddenMenuItemIsAbsentAndComesBackInPlace()
     form.blank->setVisible(true);
     QTRY_COMPARE(shown(), (QStringList{"bgntest", "blank", "exit"}));
 
-    form.bgntest->setEnabled(false);   // greyed, still in its place, and cannot be chosen
+    form.bgntest->setEnabled(false);  // greyed, still in its place, and cannot be chosen
     QCOMPARE(shown(), (QStringList{"bgntest", "blank", "exit"}));
     bool chosen = false;
     connect(form.bgntest, &QAction::triggered, [&] { chosen = true; });
@@ -311,7 +311,7 @@ void tst_MainWindow::aboutWindowAsCreated()
     QCOMPARE(about.windowTitle(), QString("О программе Тест ТУЛ"));
     QVERIFY(about.isHidden());
     QCOMPARE(about.size(), QSize(259, 158));
-    QCOMPARE(about.minimumSize(), about.maximumSize());   // the user cannot resize it
+    QCOMPARE(about.minimumSize(), about.maximumSize());  // the user cannot resize it
     QVERIFY(!(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(about.windowFlags() & Qt::WindowCloseButtonHint);
     QCOMPARE(about.Panel1->geometry(), QRect(8, 8, 241, 137));
@@ -321,7 +321,7 @@ void tst_MainWindow::aboutWindowAsCreated()
     QCOMPARE(about.ProgramIcon->geometry(), QRect(8, 8, 49, 121));
     QVERIFY(about.ProgramIcon->hasScaledContents());
     QCOMPARE(about.ProgramIcon->pixmap().size(), QSize(45, 143));
-    QCOMPARE(about.ProgramIcon->pixmap().depth(), 32);   // a 24-bit picture, held by the screen's pixmap
+    QCOMPARE(about.ProgramIcon->pixmap().depth(), 32);  // a 24-bit picture, held by the screen's pixmap
     QCOMPARE(about.ProductName->text(), QString("Тест тулографии"));
     QCOMPARE(about.ProductName->pos(), QPoint(64, 8));
     QCOMPARE(about.ProductName->width(), 108);
@@ -346,9 +346,9 @@ void tst_MainWindow::aboutWindowCentredFirstThenWhereItWasLeft()
     QVERIFY(Choose(windows.Main().about));
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QTRY_COMPARE(about.frameGeometry().topLeft(), ScreenCentreFor(about, about.frameGeometry().size()));
-    QVERIFY(about.frameGeometry().width() > 259);   // the frame counts in the centring
+    QVERIFY(about.frameGeometry().width() > 259);  // the frame counts in the centring
 
-    about.move(30, 40);   // as the user dragging it
+    about.move(30, 40);  // as the user dragging it
     QTRY_COMPARE(about.frameGeometry().topLeft(), QPoint(30, 40));
     about.close();
     QVERIFY(about.isHidden());
@@ -370,7 +370,7 @@ void tst_MainWindow::aboutWhileVisibleChangesNothing()
     for (QWidget* window : QApplication::topLevelWidgets())
         aboutWindows += qobject_cast<ui::TAboutBox*>(window) != nullptr;
     QCOMPARE(aboutWindows, 1);
-    QVERIFY(windows.Main().bgntest->isEnabled());   // the main window stays usable
+    QVERIFY(windows.Main().bgntest->isEnabled());  // the main window stays usable
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
@@ -381,7 +381,7 @@ void tst_MainWindow::closingAboutLeavesTheProgramRunning()
     QVERIFY(QTest::qWaitForWindowExposed(&windows.About()));
     int loopResult = -1;
     QTimer::singleShot(0, [&] { windows.About().close(); });
-    QTimer::singleShot(100, [&] { QCoreApplication::exit(7); });   // only this ends the loop
+    QTimer::singleShot(100, [&] { QCoreApplication::exit(7); });  // only this ends the loop
     loopResult = QCoreApplication::exec();
     QCOMPARE(loopResult, 7);
     QVERIFY(windows.About().isHidden());
@@ -405,7 +405,7 @@ void tst_MainWindow::exitEndsTheEventLoop()
 {
     Windows windows;
     QTimer::singleShot(0, [&] { QVERIFY(Choose(windows.Main().exit)); });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });   // a guard, in case it does not end
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });  // a guard, in case it does not end
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(windows.Main().isHidden());
 }

@@ -44,9 +44,9 @@ void VerifyInstructionScreen(const ui::TtulForm& form)
     QCOMPARE(form.Memo1->pos(), QPoint(40, 10));
     QVERIFY(form.next->isVisible());
     QCOMPARE(form.next->pos(), QPoint(188, 150));
-    for (QWidget* gone : {static_cast<QWidget*>(form.Box1), static_cast<QWidget*>(form.Box2),
-                          static_cast<QWidget*>(form.Box3), static_cast<QWidget*>(form.next1),
-                          static_cast<QWidget*>(form.next3)})
+    for (QWidget* gone :
+         {static_cast<QWidget*>(form.Box1), static_cast<QWidget*>(form.Box2), static_cast<QWidget*>(form.Box3),
+          static_cast<QWidget*>(form.next1), static_cast<QWidget*>(form.next3)})
         QVERIFY2(gone->isHidden(), qPrintable(gone->objectName()));
     QCOMPARE(form.OuterWidth(), 450);
     QCOMPARE(form.OuterHeight(), 250);
@@ -99,10 +99,7 @@ void tst_OnScreen::init()
     QVERIFY(directory_->IsValid());
 }
 
-void tst_OnScreen::cleanup()
-{
-    directory_.reset();
-}
+void tst_OnScreen::cleanup() { directory_.reset(); }
 
 void tst_OnScreen::wholeRespondentThenTheNext()
 {
@@ -110,7 +107,7 @@ void tst_OnScreen::wholeRespondentThenTheNext()
     ui::TtulForm& form = windows.Main();
     QVERIFY(Choose(form.bgntest));
     VerifyInstructionScreen(form);
-    QVERIFY(!Choose(form.blank));   // gone for the rest of the run
+    QVERIFY(!Choose(form.blank));  // gone for the rest of the run
     QVERIFY(!Choose(form.bgntest));
 
     QVERIFY(Press(form.next));
@@ -139,21 +136,21 @@ void tst_OnScreen::wholeRespondentThenTheNext()
     QCOMPARE(form.OuterWidth(), 450);
     QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 250));
     QCOMPARE(CurrentItem, 20);
-    QCOMPARE(Answers[1], 5);   // not reversed: as stored
-    QCOMPARE(Answers[2], 6);   // reversed, stored 2: keyed 8 - 2
+    QCOMPARE(Answers[1], 5);  // not reversed: as stored
+    QCOMPARE(Answers[2], 6);  // reversed, stored 2: keyed 8 - 2
 
     QVERIFY(Press(form.next));
     VerifyInstructionScreen(form);
     QCOMPARE(ResultCaptions(form), PlaceholderCaptions());
     for (int item = 1; item <= 20; ++item)
         QCOMPARE(Answers[item], 0);
-    QCOMPARE(CurrentItem, 20);   // until the instruction's "Продолжить"
+    QCOMPARE(CurrentItem, 20);  // until the instruction's "Продолжить"
 
     QVERIFY(Press(form.next));
     VerifyItemScreen(form, 1);
     QVERIFY(AnswerOnScreen(form, Sheet("44444444444444444444")));
     QCOMPARE(ResultCaptions(form), AllFoursOnPlaceholders());
-    QCOMPARE(form.ojLab->Caption(), QString("Осмысленность жизни ______  80"));   // two spaces before the total
+    QCOMPARE(form.ojLab->Caption(), QString("Осмысленность жизни ______  80"));  // two spaces before the total
 }
 
 void tst_OnScreen::optionEvents_data()
@@ -239,8 +236,8 @@ void tst_OnScreen::statementsFitTheirLabels()
     ui::TtulForm& form = windows.Main();
     for (int item = 1; item <= 20; ++item) {
         for (platform::Label* label : {form.Lableft, form.Labright}) {
-            const QString text = platform::FromWindows1251(label == form.Lableft ? Items[item].Left.view()
-                                                                                  : Items[item].Right.view());
+            const QString text =
+                platform::FromWindows1251(label == form.Lableft ? Items[item].Left.view() : Items[item].Right.view());
             label->SetCaption(text);
             const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000),
                                                                    Qt::TextWordWrap | Qt::AlignHCenter, text);
@@ -255,10 +252,10 @@ void tst_OnScreen::instructionFollowsTheWindowWidth()
     Windows windows;
     ui::TtulForm& form = windows.Main();
     const QMargins frame = form.windowHandle()->frameMargins();
-    form.resize(300 - frame.left() - frame.right(), form.height());   // the user drags the frame
+    form.resize(300 - frame.left() - frame.right(), form.height());  // the user drags the frame
     QTRY_COMPARE(form.OuterWidth(), 300);
     QVERIFY(Choose(form.bgntest));
-    QCOMPARE(form.Memo1->pos(), QPoint(-34, 10));   // (300 - 369) div 2, truncated toward zero
+    QCOMPARE(form.Memo1->pos(), QPoint(-34, 10));  // (300 - 369) div 2, truncated toward zero
 }
 
 void tst_OnScreen::nextOnTheInstructionActsOnOneScreenOnly()
@@ -267,7 +264,7 @@ void tst_OnScreen::nextOnTheInstructionActsOnOneScreenOnly()
     ui::TtulForm& form = windows.Main();
     QVERIFY(Choose(form.bgntest));
     QVERIFY(Press(form.next));
-    VerifyItemScreen(form, 1);   // not straight through to a second instruction
+    VerifyItemScreen(form, 1);  // not straight through to a second instruction
     QVERIFY(form.Box3->isHidden());
 }
 
@@ -289,7 +286,7 @@ void tst_OnScreen::tabOrderOnEachScreen()
     QVERIFY(Press(form.next));
     QVERIFY(Press(form.R5));
     QCOMPARE(cycle(form.R5), (QStringList{"R5", "next3", "R5", "next3"}));
-    QVERIFY(Press(form.next3));   // nothing selected on the next item: no option is a tab stop
+    QVERIFY(Press(form.next3));  // nothing selected on the next item: no option is a tab stop
     QVERIFY(Press(form.R2));
     QVERIFY(form.R2->isChecked());
     QCOMPARE(cycle(form.R2), (QStringList{"R2", "next3", "R2", "next3"}));
@@ -319,7 +316,7 @@ void tst_OnScreen::failedReportStepCanBeTriedAgain()
     QVERIFY(form.Box3->isVisible());
     QCOMPARE(form.OuterHeight(), 300);
     for (int item = 1; item <= 20; ++item)
-        QCOMPARE(Answers[item], sheet[item - 1]);   // still the stored codes
+        QCOMPARE(Answers[item], sheet[item - 1]);  // still the stored codes
 
     QVERIFY(QDir(directory_->Path()).rmdir("report.txt"));
     DialogCatcher none;

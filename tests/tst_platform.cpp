@@ -65,14 +65,22 @@ void tst_Platform::applicationTitle_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::addRow("a plain name stays") << "/usr/bin/tul" << "tul";
-    QTest::addRow("cut before the extension, rest lowered") << "/opt/tul/TUL.EXE" << "Tul";
-    QTest::addRow("cut before the first full stop") << "/x/my.prog.v2" << "my";
-    QTest::addRow("a full stop in the directory does not count") << "/home/a.b/tul" << "tul";
-    QTest::addRow("Cyrillic letters are lowered too") << "./ТЕСТ.exe" << "Тест";
-    QTest::addRow("the first letter keeps its case") << "tUL" << "tul";
-    QTest::addRow("one letter") << "T" << "T";
-    QTest::addRow("nothing before the full stop") << "/x/.hidden" << "";
+    QTest::addRow("a plain name stays") << "/usr/bin/tul"
+                                        << "tul";
+    QTest::addRow("cut before the extension, rest lowered") << "/opt/tul/TUL.EXE"
+                                                            << "Tul";
+    QTest::addRow("cut before the first full stop") << "/x/my.prog.v2"
+                                                    << "my";
+    QTest::addRow("a full stop in the directory does not count") << "/home/a.b/tul"
+                                                                 << "tul";
+    QTest::addRow("Cyrillic letters are lowered too") << "./ТЕСТ.exe"
+                                                      << "Тест";
+    QTest::addRow("the first letter keeps its case") << "tUL"
+                                                     << "tul";
+    QTest::addRow("one letter") << "T"
+                                << "T";
+    QTest::addRow("nothing before the full stop") << "/x/.hidden"
+                                                  << "";
 }
 
 void tst_Platform::applicationTitle()
@@ -86,14 +94,22 @@ void tst_Platform::exceptionDialogText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::addRow("a letter gets a full stop") << "File access denied" << "File access denied.";
-    QTest::addRow("a digit gets a full stop") << "I/O error 40" << "I/O error 40.";
-    QTest::addRow("an exclamation mark sorts before it") << "x!" << "x!";
-    QTest::addRow("a hyphen sorts before it") << "x-" << "x-";
-    QTest::addRow("a full stop does not sort after itself") << "Done." << "Done.";
-    QTest::addRow("a slash sorts after it") << "a/" << "a/.";
-    QTest::addRow("a Cyrillic letter gets one") << "Ошибка" << "Ошибка.";
-    QTest::addRow("an empty message stays empty") << "" << "";
+    QTest::addRow("a letter gets a full stop") << "File access denied"
+                                               << "File access denied.";
+    QTest::addRow("a digit gets a full stop") << "I/O error 40"
+                                              << "I/O error 40.";
+    QTest::addRow("an exclamation mark sorts before it") << "x!"
+                                                         << "x!";
+    QTest::addRow("a hyphen sorts before it") << "x-"
+                                              << "x-";
+    QTest::addRow("a full stop does not sort after itself") << "Done."
+                                                            << "Done.";
+    QTest::addRow("a slash sorts after it") << "a/"
+                                            << "a/.";
+    QTest::addRow("a Cyrillic letter gets one") << "Ошибка"
+                                                << "Ошибка.";
+    QTest::addRow("an empty message stays empty") << ""
+                                                  << "";
 }
 
 void tst_Platform::exceptionDialogText()
@@ -128,17 +144,17 @@ void tst_Platform::escapedExceptionIsReportedAndTheLoopGoesOn()
     QVERIFY(seen.okButton);
 
     later.start(1);
-    QTRY_VERIFY(laterEvents > 0);   // events are still dispatched after the report
-    button.click();                 // and the handler runs again
+    QTRY_VERIFY(laterEvents > 0);  // events are still dispatched after the report
+    button.click();                // and the handler runs again
     QCOMPARE(dialogs.Seen().size(), std::size_t(2));
 }
 
 // One group of three options; each row does something to it and counts the reports.
 void tst_Platform::radioButtonReportsOnlyBecomingSelected_data()
 {
-    QTest::addColumn<QString>("actions");   // c<i>: click option i; s<i>: select i by code; x<i>: clear i by code
+    QTest::addColumn<QString>("actions");  // c<i>: click option i; s<i>: select i by code; x<i>: clear i by code
     QTest::addColumn<QList<int>>("reports");
-    QTest::addColumn<int>("selected");      // -1: none
+    QTest::addColumn<int>("selected");  // -1: none
     QTest::addRow("a click on an unselected option") << "c0" << QList<int>{1, 0, 0} << 0;
     QTest::addRow("a click on the option already selected") << "c0 c0 c0" << QList<int>{1, 0, 0} << 0;
     QTest::addRow("another option clears the first silently") << "c0 c2" << QList<int>{1, 0, 1} << 2;
@@ -260,7 +276,7 @@ void tst_Platform::formOuterSizeIncludesTheFrame()
     QCOMPARE(form.OuterHeight(), 250);
 
     const QPoint corner = form.frameGeometry().topLeft();
-    form.SetOuterHeight(300);   // a later size change keeps the top-left corner
+    form.SetOuterHeight(300);  // a later size change keeps the top-left corner
     QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 300));
     QCOMPARE(form.frameGeometry().topLeft(), corner);
 }
@@ -295,10 +311,10 @@ void tst_Platform::formRefusesTheStatesItHasNoBoxFor()
     QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.setWindowState(Qt::WindowMaximized);   // as a window manager that offers it anyway
+    form.setWindowState(Qt::WindowMaximized);  // as a window manager that offers it anyway
     QTRY_VERIFY(!(form.windowState() & Qt::WindowMaximized));
     QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 250));
-    form.setWindowState(Qt::WindowMinimized);   // a sizeable form has a minimise box
+    form.setWindowState(Qt::WindowMinimized);  // a sizeable form has a minimise box
     QTest::qWait(20);
     QVERIFY(form.windowState() & Qt::WindowMinimized);
 
@@ -306,7 +322,7 @@ void tst_Platform::formRefusesTheStatesItHasNoBoxFor()
     fixed.SetClientSize(259, 158);
     fixed.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fixed));
-    fixed.setWindowState(Qt::WindowMinimized);   // a single frame has a close box only
+    fixed.setWindowState(Qt::WindowMinimized);  // a single frame has a close box only
     QTRY_COMPARE(fixed.windowState(), Qt::WindowNoState);
     fixed.setWindowState(Qt::WindowMaximized);
     QTRY_COMPARE(fixed.windowState(), Qt::WindowNoState);

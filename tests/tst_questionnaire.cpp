@@ -21,7 +21,8 @@ Q_DECLARE_METATYPE(tul::Scores)
 namespace tul {
 
 // Found by QCOMPARE through argument-dependent lookup, so a mismatch prints both values.
-char* toString(const AnswerSheet& sheet) {
+char* toString(const AnswerSheet& sheet)
+{
     QByteArray text;
     for (int item = 1; item <= ItemCount; ++item) {
         text += QByteArray::number(sheet[item]);
@@ -30,7 +31,8 @@ char* toString(const AnswerSheet& sheet) {
     return qstrdup(text.constData());
 }
 
-char* toString(const Scores& s) {
+char* toString(const Scores& s)
+{
     return qstrdup(QByteArray("total %1, goals %2, process %3, result %4, self-control %5, life-control %6")
                        .replace("%1", QByteArray::number(s.Total))
                        .replace("%2", QByteArray::number(s.Goals))
@@ -50,7 +52,8 @@ using tul::AnswerSheet;
 using tul::Scores;
 
 // "53627 14632 56163 42571": the codes of items 1 to 20, grouped by five for reading.
-AnswerSheet Sheet(const char* codes) {
+AnswerSheet Sheet(const char* codes)
+{
     AnswerSheet sheet;
     int item = 0;
     for (const char* c = codes; *c != '\0'; ++c) {
@@ -65,14 +68,16 @@ AnswerSheet Sheet(const char* codes) {
     return sheet;
 }
 
-AnswerSheet Filled(AnswerCode code) {
+AnswerSheet Filled(AnswerCode code)
+{
     AnswerSheet sheet;
     for (int item = 1; item <= tul::ItemCount; ++item)
         sheet[item] = code;
     return sheet;
 }
 
-QString FromWindows1251(std::string_view bytes, bool* error) {
+QString FromWindows1251(std::string_view bytes, bool* error)
+{
     QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     *error = !decoder.isValid() || decoder.hasError();
@@ -80,7 +85,8 @@ QString FromWindows1251(std::string_view bytes, bool* error) {
 }
 
 template <std::size_t N>
-QList<int> ToList(const std::array<std::uint8_t, N>& items) {
+QList<int> ToList(const std::array<std::uint8_t, N>& items)
+{
     return QList<int>(items.begin(), items.end());
 }
 
@@ -114,14 +120,16 @@ private slots:
     void windows1251TableMatchesTheSystemCodec();
 };
 
-void tst_Questionnaire::storeIsEmptyAtStart() {
+void tst_Questionnaire::storeIsEmptyAtStart()
+{
     QCOMPARE(tul::CurrentItem, std::uint8_t{0});
     QCOMPARE(tul::Answers, AnswerSheet{});
     for (int item = 1; item <= tul::ItemCount; ++item)
         QCOMPARE(tul::Answers[item], AnswerCode{0});
 }
 
-void tst_Questionnaire::eachItemNumberHasItsOwnEntry() {
+void tst_Questionnaire::eachItemNumberHasItsOwnEntry()
+{
     AnswerSheet sheet;
     for (int item = 1; item <= tul::ItemCount; ++item)
         sheet[item] = static_cast<AnswerCode>(100 + item);
@@ -140,13 +148,15 @@ void tst_Questionnaire::eachItemNumberHasItsOwnEntry() {
     tul::Answers.Clear();
 }
 
-void tst_Questionnaire::clearResetsEveryEntry() {
+void tst_Questionnaire::clearResetsEveryEntry()
+{
     AnswerSheet sheet = Sheet("53627 14632 56163 42571");
     sheet.Clear();
     QCOMPARE(sheet, Sheet("00000 00000 00000 00000"));
 }
 
-void tst_Questionnaire::itemNumbersOutsideTheQuestionnaireThrow_data() {
+void tst_Questionnaire::itemNumbersOutsideTheQuestionnaireThrow_data()
+{
     QTest::addColumn<int>("number");
     QTest::addRow("item 0") << 0;
     QTest::addRow("item 21") << 21;
@@ -155,7 +165,8 @@ void tst_Questionnaire::itemNumbersOutsideTheQuestionnaireThrow_data() {
     QTest::addRow("item 257, which a byte would read as 1") << 257;
 }
 
-void tst_Questionnaire::itemNumbersOutsideTheQuestionnaireThrow() {
+void tst_Questionnaire::itemNumbersOutsideTheQuestionnaireThrow()
+{
     QFETCH(int, number);
     const AnswerSheet before = tul::Answers;
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, tul::Answers[number] = 7);
@@ -166,7 +177,8 @@ void tst_Questionnaire::itemNumbersOutsideTheQuestionnaireThrow() {
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)tul::Items[number]);
 }
 
-void tst_Questionnaire::byteItemNumbersAreCheckedToo() {
+void tst_Questionnaire::byteItemNumbersAreCheckedToo()
+{
     // CurrentItem is a byte; this is how the main window indexes.
     const std::uint8_t saved = tul::CurrentItem;
     for (const std::uint8_t number : {std::uint8_t{0}, std::uint8_t{21}, std::uint8_t{255}}) {
@@ -184,7 +196,8 @@ void tst_Questionnaire::byteItemNumbersAreCheckedToo() {
     tul::Answers.Clear();
 }
 
-void tst_Questionnaire::scores_data() {
+void tst_Questionnaire::scores_data()
+{
     QTest::addColumn<AnswerSheet>("stored");
     QTest::addColumn<Scores>("expected");
 
@@ -208,13 +221,15 @@ void tst_Questionnaire::scores_data() {
     QTest::addRow("codes beyond the scale wrap modulo 256") << Filled(255) << Scores{90, 14, 24, 15, 16, 44};
 }
 
-void tst_Questionnaire::scores() {
+void tst_Questionnaire::scores()
+{
     QFETCH(AnswerSheet, stored);
     QFETCH(Scores, expected);
     QCOMPARE(tul::SumScores(tul::KeyedCodes(stored)), expected);
 }
 
-void tst_Questionnaire::keyedCodes_data() {
+void tst_Questionnaire::keyedCodes_data()
+{
     QTest::addColumn<AnswerSheet>("stored");
     QTest::addColumn<AnswerSheet>("keyed");
     QTest::addRow("all answers 1: reversed items become 7")
@@ -224,7 +239,8 @@ void tst_Questionnaire::keyedCodes_data() {
     QTest::addRow("a mixed sheet") << Sheet("53627 14632 56163 42571") << Sheet("55621 74636 56725 42317");
 }
 
-void tst_Questionnaire::keyedCodes() {
+void tst_Questionnaire::keyedCodes()
+{
     QFETCH(AnswerSheet, stored);
     QFETCH(AnswerSheet, keyed);
     QCOMPARE(tul::KeyedCodes(stored), keyed);
@@ -232,7 +248,8 @@ void tst_Questionnaire::keyedCodes() {
     QCOMPARE(tul::KeyedCodes(tul::KeyedCodes(stored)), stored);
 }
 
-void tst_Questionnaire::keyingLeavesTheStoredSheetAlone() {
+void tst_Questionnaire::keyingLeavesTheStoredSheetAlone()
+{
     AnswerSheet stored = Sheet("11111 11111 11111 11111");
     const AnswerSheet copy = stored;
     const AnswerSheet keyed = tul::KeyedCodes(stored);
@@ -242,7 +259,8 @@ void tst_Questionnaire::keyingLeavesTheStoredSheetAlone() {
     QCOMPARE(stored[2], AnswerCode{1});
 }
 
-void tst_Questionnaire::reversedItemsAndSubscales() {
+void tst_Questionnaire::reversedItemsAndSubscales()
+{
     QCOMPARE(ToList(tul::ReversedItems), (QList<int>{2, 5, 6, 7, 10, 13, 14, 15, 18, 19, 20}));
     QCOMPARE(ToList(tul::GoalsItems), (QList<int>{3, 4, 10, 16, 17, 18}));
     QCOMPARE(ToList(tul::ProcessItems), (QList<int>{1, 2, 4, 5, 7, 9}));
@@ -250,9 +268,9 @@ void tst_Questionnaire::reversedItemsAndSubscales() {
     QCOMPARE(ToList(tul::SelfControlItems), (QList<int>{1, 15, 16, 19}));
     QCOMPARE(ToList(tul::LifeControlItems), (QList<int>{7, 10, 11, 14, 18, 19}));
 
-    const QList<QList<int>> sets{ToList(tul::ReversedItems), ToList(tul::GoalsItems), ToList(tul::ProcessItems),
-                                 ToList(tul::ResultItems), ToList(tul::SelfControlItems),
-                                 ToList(tul::LifeControlItems)};
+    const QList<QList<int>> sets{ToList(tul::ReversedItems),    ToList(tul::GoalsItems),
+                                 ToList(tul::ProcessItems),     ToList(tul::ResultItems),
+                                 ToList(tul::SelfControlItems), ToList(tul::LifeControlItems)};
     for (const QList<int>& set : sets) {
         for (qsizetype i = 0; i < set.size(); ++i) {
             QVERIFY2(set[i] >= 1 && set[i] <= tul::ItemCount, qPrintable(QString::number(set[i])));
@@ -273,7 +291,8 @@ void tst_Questionnaire::reversedItemsAndSubscales() {
     QCOMPARE(inNoSubscale, (QList<int>{6, 13}));
 }
 
-void tst_Questionnaire::statement_data() {
+void tst_Questionnaire::statement_data()
+{
     QTest::addColumn<int>("item");
     QTest::addColumn<bool>("left");
     for (int item = 1; item <= tul::ItemCount; ++item) {
@@ -282,7 +301,8 @@ void tst_Questionnaire::statement_data() {
     }
 }
 
-void tst_Questionnaire::statement() {
+void tst_Questionnaire::statement()
+{
     QFETCH(int, item);
     QFETCH(bool, left);
     const auto& statement = left ? tul::Items[item].Left : tul::Items[item].Right;
@@ -311,7 +331,8 @@ void tst_Questionnaire::statement() {
     QVERIFY2(cyrillic, qPrintable(text));
 }
 
-void tst_Questionnaire::polesOfAPairDiffer() {
+void tst_Questionnaire::polesOfAPairDiffer()
+{
     for (int item = 1; item <= tul::ItemCount; ++item) {
         QVERIFY2(tul::Items[item].Left.view() != tul::Items[item].Right.view(),
                  qPrintable(QStringLiteral("item %1").arg(item)));
@@ -321,7 +342,8 @@ void tst_Questionnaire::polesOfAPairDiffer() {
     }
 }
 
-void tst_Questionnaire::statementsDecodeToTheirText() {
+void tst_Questionnaire::statementsDecodeToTheirText()
+{
     bool error = true;
     QCOMPARE(FromWindows1251(tul::Items[1].Left.view(), &error),
              QString::fromUtf8(u8"Чаще всего я чувствую скуку и вялость."));
@@ -339,12 +361,13 @@ void tst_Questionnaire::statementsDecodeToTheirText() {
     QVERIFY(!error);
 }
 
-void tst_Questionnaire::windows1251TableMatchesTheSystemCodec() {
+void tst_Questionnaire::windows1251TableMatchesTheSystemCodec()
+{
     // Every assigned printable character of Windows-1251, in the order of its bytes: 0x20 to 0x7E,
     // 0x80 to 0xFF without the unassigned 0x98. No-break space and soft hyphen are escaped.
-#define ALL_PRINTABLE                                                                              \
-    u8" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~" \
-    u8"ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї"                   \
+#define ALL_PRINTABLE                                                                                                                                            \
+    u8" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"                                                        \
+    u8"ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї" \
     u8"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя"
     constexpr tul::ShortString<255> all{ALL_PRINTABLE};
 

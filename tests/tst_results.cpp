@@ -101,9 +101,11 @@ void tst_Results::reportFileContentIsReadThroughAndLeftAlone_data()
     for (int i = 0; i < 1000; ++i)
         thousandLines += "строка " + QByteArray::number(i) + "\n";
     QTest::addRow("a thousand lines") << thousandLines;
-    QTest::addRow("lines several hundred characters long") << (QByteArray(700, 'x') + "\n" + QByteArray(900, 'y') + "\n");
+    QTest::addRow("lines several hundred characters long")
+        << (QByteArray(700, 'x') + "\n" + QByteArray(900, 'y') + "\n");
     QTest::addRow("CR LF line ends") << QByteArray("one\r\ntwo\r\nthree\r\n");
-    QTest::addRow("a byte 26 in the middle") << QByteArray("before\n\x1a" "after\nmore\n");
+    QTest::addRow("a byte 26 in the middle") << QByteArray("before\n\x1a"
+                                                           "after\nmore\n");
     QTest::addRow("no newline at the end") << QByteArray("last line without an end");
     QTest::addRow("bytes that are no text") << QByteArray("\x00\xff\xfe\r\r\n\x00", 7);
 }
@@ -148,7 +150,7 @@ void tst_Results::blankModeResultsScreen()
     QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 250));
     QCOMPARE(form.next1->geometry(), QRect(145, 160, 160, 25));
     QVERIFY(form.next1->isVisible());
-    QCOMPARE(form.next->pos(), QPoint(186, 160));   // placed in either mode, shown only on screen
+    QCOMPARE(form.next->pos(), QPoint(186, 160));  // placed in either mode, shown only on screen
     QVERIFY(form.next->isHidden());
     QCOMPARE(CurrentItem, 20);
     // The store holds keyed codes now: every "0" keys to 4 either way.
@@ -163,7 +165,7 @@ void tst_Results::resultsComeBackToTheirSizeAfterAResize()
     ui::TtulForm& form = windows.Main();
     QVERIFY(Choose(form.blank));
     QVERIFY(PressAnswerButtons(form, Sheet("4444444444444444444")));
-    form.resize(600, 400);   // the user drags the frame before the last answer
+    form.resize(600, 400);  // the user drags the frame before the last answer
     QTRY_COMPARE(form.size(), QSize(600, 400));
     QVERIFY(PressAnswerButtons(form, {4}));
     QCOMPARE(form.OuterWidth(), 450);
@@ -178,7 +180,7 @@ void tst_Results::scoresFitTheResultsBox()
     Windows windows;
     ui::TtulForm& form = windows.Main();
     QVERIFY(Choose(form.blank));
-    QVERIFY(PressAnswerButtons(form, Sheet("71177771777777777777")));   // three-digit scores
+    QVERIFY(PressAnswerButtons(form, Sheet("71177771777777777777")));  // three-digit scores
     for (int sheet = 0; sheet < 2; ++sheet) {
         for (platform::Label* label : {form.ojLab, form.s1Lab, form.s2Lab, form.s3lab, form.s4lab, form.s5lab}) {
             QCOMPARE(label->size(), label->sizeHint());
@@ -196,11 +198,13 @@ void tst_Results::failingReportStep_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
-    QTest::addRow("a directory named report.txt") << "directory" << "File access denied.";
-    QTest::addRow("the working directory deleted") << "deleted" << "File not found.";
-    QTest::addRow("report.txt a symbolic link to itself") << "loop"
-                                                            << QString("I/O error %1.").arg(ELOOP);
-    QTest::addRow("the open-file limit reached") << "limit" << "Too many open files.";
+    QTest::addRow("a directory named report.txt") << "directory"
+                                                  << "File access denied.";
+    QTest::addRow("the working directory deleted") << "deleted"
+                                                   << "File not found.";
+    QTest::addRow("report.txt a symbolic link to itself") << "loop" << QString("I/O error %1.").arg(ELOOP);
+    QTest::addRow("the open-file limit reached") << "limit"
+                                                 << "Too many open files.";
 }
 
 void tst_Results::failingReportStep()

@@ -40,12 +40,21 @@ enum class Operation { Eof, ReadLine, Close };
 enum class Opening { CreateNew, Rewrite, Reset };
 
 // What sits under the name a FileExists row asks about.
-enum class Entry { Missing, RegularFile, Directory, LinkToFile, LinkToDirectory, DanglingLink, LinkToItself, EmptyName };
+enum class Entry {
+    Missing,
+    RegularFile,
+    Directory,
+    LinkToFile,
+    LinkToDirectory,
+    DanglingLink,
+    LinkToItself,
+    EmptyName
+};
 
 // Ways a report step can fail again and again.
 enum class RepeatedFailure { ResetOnDirectory, FailingRead, FailingReadOneFileReused };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(FileState)
 Q_DECLARE_METATYPE(Operation)
@@ -66,15 +75,9 @@ std::string FailureOf(const std::function<void()>& op)
     return "(no error)";
 }
 
-QString QFailureOf(const std::function<void()>& op)
-{
-    return QString::fromStdString(FailureOf(op));
-}
+QString QFailureOf(const std::function<void()>& op) { return QString::fromStdString(FailureOf(op)); }
 
-QString IoErrorText(int code)
-{
-    return QStringLiteral("I/O error %1").arg(code);
-}
+QString IoErrorText(int code) { return QStringLiteral("I/O error %1").arg(code); }
 
 // Lines read through the public calls, one ReadLine per Eof that says more follows.
 // The cap turns a reader that never reaches the end into a wrong count instead of a hang.
@@ -160,7 +163,7 @@ long OpenFlagsOf(int fd)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 class tst_TextFile : public QObject {
     Q_OBJECT
@@ -291,14 +294,9 @@ void tst_TextFile::fileExists()
     QVERIFY(wd.IsValid());
     std::string name = kReport;
     switch (entry) {
-    case Entry::Missing:
-        break;
-    case Entry::RegularFile:
-        QVERIFY(WriteBytes("report.txt", "x\n"));
-        break;
-    case Entry::Directory:
-        QVERIFY(QDir().mkdir("report.txt"));
-        break;
+    case Entry::Missing: break;
+    case Entry::RegularFile: QVERIFY(WriteBytes("report.txt", "x\n")); break;
+    case Entry::Directory: QVERIFY(QDir().mkdir("report.txt")); break;
     case Entry::LinkToFile:
         QVERIFY(WriteBytes("target", "x\n"));
         QCOMPARE(::symlink("target", "report.txt"), 0);
@@ -307,15 +305,9 @@ void tst_TextFile::fileExists()
         QVERIFY(QDir().mkdir("target"));
         QCOMPARE(::symlink("target", "report.txt"), 0);
         break;
-    case Entry::DanglingLink:
-        QCOMPARE(::symlink("target", "report.txt"), 0);
-        break;
-    case Entry::LinkToItself:
-        QCOMPARE(::symlink("report.txt", "report.txt"), 0);
-        break;
-    case Entry::EmptyName:
-        name.clear();
-        break;
+    case Entry::DanglingLink: QCOMPARE(::symlink("target", "report.txt"), 0); break;
+    case Entry::LinkToItself: QCOMPARE(::symlink("report.txt", "report.txt"), 0); break;
+    case Entry::EmptyName: name.clear(); break;
     }
     QCOMPARE(FileExists(name), exists);
 }
@@ -338,7 +330,8 @@ void tst_TextFile::readThrough_data()
     QTest::addRow("Ctrl-Z inside a line ends it and the file") << QByteArray("one\ntw\x1Ao\nthree\n") << 2;
     QTest::addRow("Ctrl-Z as the first byte leaves nothing to read") << QByteArray("\x1Aone\ntwo\n") << 0;
     QTest::addRow("Ctrl-Z beyond the first buffer")
-        << QByteArray(5000, 'x') + "\n" + QByteArray(3000, 'y') + "\x1A" + "z\nz\n" << 2;
+        << QByteArray(5000, 'x') + "\n" + QByteArray(3000, 'y') + "\x1A" + "z\nz\n"
+        << 2;
     QTest::addRow("Ctrl-Z right after a buffer's worth") << QByteArray(4095, 'x') + "\n\x1Amore\n" << 1;
     QTest::addRow("CR LF split by a buffer's end") << QByteArray(4095, 'x') + "\r\nnext\n" << 2;
     QTest::addRow("single-byte Cyrillic and a NUL are plain text")
@@ -363,7 +356,8 @@ void tst_TextFile::eofAndReadLineAtTheEndChangeNothing()
 {
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
-    QVERIFY(WriteBytes("report.txt", "a\nb\x1A" "c\n"));
+    QVERIFY(WriteBytes("report.txt", "a\nb\x1A"
+                                     "c\n"));
     TextFile file;
     file.Assign(kReport);
     file.Reset();
@@ -404,7 +398,7 @@ void tst_TextFile::reportStepCreatesEmptyFile()
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
     QCOMPARE(FileExists(kReport), false);
-    TextFile file; // one file for every step, as the main window keeps it
+    TextFile file;  // one file for every step, as the main window keeps it
     for (int respondent = 1; respondent <= 5; ++respondent) {
         QCOMPARE(RunReportStep(file), 0);
         QCOMPARE(QFileInfo("report.txt").isFile(), true);
@@ -651,8 +645,8 @@ void tst_TextFile::unwritableDirectory()
 
     const ChildOutcome outcome = RunAsUnprivilegedUser([] {
         // Entering the directory works, so only the creation can be refused.
-        return std::string(::access(".", R_OK | X_OK) == 0 ? "entered, " : "not entered, ")
-            + FailureOf([] { RunReportStep(); });
+        return std::string(::access(".", R_OK | X_OK) == 0 ? "entered, " : "not entered, ") +
+               FailureOf([] { RunReportStep(); });
     });
     QVERIFY(wd.Chmod(0700));
     if (outcome.status == ChildOutcome::Status::CouldNotDrop)
@@ -709,7 +703,7 @@ void tst_TextFile::failedStepsLeakNoHandles()
         file.Close();
     };
     {
-        TextFile warmUp; // lets any lazily opened descriptor appear before counting
+        TextFile warmUp;  // lets any lazily opened descriptor appear before counting
         FailureOf([&] { failingStep(warmUp); });
     }
     const int before = OpenFdCount();

@@ -21,8 +21,8 @@ QColor ToQColor(Colour colour)
     switch (colour) {
     case Colour::BtnFace: return palette.color(QPalette::Button);
     case Colour::WindowText: return palette.color(QPalette::WindowText);
-    case Colour::ScrollBar: return QColor(200, 200, 200);      // no palette role; the classic value
-    case Colour::ActiveBorder: return QColor(180, 180, 180);   // likewise
+    case Colour::ScrollBar: return QColor(200, 200, 200);     // no palette role; the classic value
+    case Colour::ActiveBorder: return QColor(180, 180, 180);  // likewise
     case Colour::Navy: return QColor(0, 0, 128);
     case Colour::Black: return QColor(0, 0, 0);
     case Colour::Inherited: break;
@@ -123,7 +123,7 @@ void Memo::SetLines(const QString& text)
 
 Button::Button(QWidget* parent) : QPushButton(parent)
 {
-    setAutoDefault(false);   // no button is the window's default or cancel button
+    setAutoDefault(false);  // no button is the window's default or cancel button
     setDefault(false);
 }
 
@@ -144,21 +144,15 @@ void GroupBox::paintEvent(QPaintEvent*)
 
 Panel::Panel(QWidget* parent) : QFrame(parent)
 {
-    setFrameStyle(QFrame::Box | QFrame::Sunken);   // sunk outer line, raised inner line
+    setFrameStyle(QFrame::Box | QFrame::Sunken);  // sunk outer line, raised inner line
     setLineWidth(1);
     setMidLineWidth(0);
     setAutoFillBackground(true);
 }
 
-Image::Image(QWidget* parent) : QLabel(parent)
-{
-    setScaledContents(true);
-}
+Image::Image(QWidget* parent) : QLabel(parent) { setScaledContents(true); }
 
-void Image::SetPicture(const QImage& picture)
-{
-    setPixmap(QPixmap::fromImage(picture));
-}
+void Image::SetPicture(const QImage& picture) { setPixmap(QPixmap::fromImage(picture)); }
 
 namespace {
 
@@ -221,7 +215,7 @@ void Configure(QWidget* control, const ControlDesign& row)
         label->setTextInteractionFlags(Qt::NoTextInteraction);
         label->SetAutoSize(row.options & AutoSize || qobject_cast<StaticText*>(control));
         if (!qobject_cast<StaticText*>(control))
-            label->lower();   // labels are drawn on the parent, beneath windowed siblings
+            label->lower();  // labels are drawn on the parent, beneath windowed siblings
     }
     control->setEnabled(!(row.options & Disabled));
     if (row.options & Hidden)

@@ -34,7 +34,7 @@ enum class ControlKind { GroupBox, Memo, Button, Label, StaticText, RadioButton,
 enum ControlOption : unsigned {
     Hidden = 1u << 0,
     Disabled = 1u << 1,
-    AutoSize = 1u << 2,     // the label takes its caption's size on every change
+    AutoSize = 1u << 2,  // the label takes its caption's size on every change
     WordWrap = 1u << 3,
     Centred = 1u << 4,      // text centred horizontally and vertically
     Transparent = 1u << 5,  // a label that does not paint its background
@@ -48,11 +48,11 @@ inline constexpr int NoTabStop = -1;
 struct ControlDesign {
     const char* name;
     ControlKind kind;
-    const char* parent;   // nullptr: the window's client area
+    const char* parent;  // nullptr: the window's client area
     int left, top, width, height;
-    const char* caption;  // UTF-8; lines separated by '\n' for a memo
-    const FontDesign* font = nullptr;   // nullptr: the parent's font
-    int tabOrder = NoTabStop;           // among the siblings
+    const char* caption;               // UTF-8; lines separated by '\n' for a memo
+    const FontDesign* font = nullptr;  // nullptr: the parent's font
+    int tabOrder = NoTabStop;          // among the siblings
     unsigned options = 0;
     Colour colour = Colour::Inherited;
 };
@@ -88,7 +88,7 @@ class RadioButton : public QRadioButton {
     Q_OBJECT
 public:
     explicit RadioButton(QWidget* parent = nullptr);
-    void Clear();   // deselects without emitting anything
+    void Clear();  // deselects without emitting anything
 signals:
     void Selected();
 };

@@ -14,10 +14,10 @@ Form* mainForm = nullptr;
 
 Qt::WindowFlags FlagsFor(Form::Frame frame)
 {
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint;
     if (frame == Form::Frame::Sizeable)
-        flags |= Qt::WindowMinimizeButtonHint;   // no maximise box: the user may drag, not maximise
+        flags |= Qt::WindowMinimizeButtonHint;  // no maximise box: the user may drag, not maximise
     else
         flags |= Qt::MSWindowsFixedSizeDialogHint;
     return flags;
@@ -29,7 +29,7 @@ Form::Form(Frame frame, QWidget* parent) : QMainWindow(parent, FlagsFor(frame)),
     if (!mainForm)
         mainForm = this;
     else
-        setAttribute(Qt::WA_QuitOnClose, false);   // closing a second window only hides it
+        setAttribute(Qt::WA_QuitOnClose, false);  // closing a second window only hides it
     auto* client = new QWidget(this);
     client->setObjectName("clientArea");
     setCentralWidget(client);
@@ -41,10 +41,7 @@ Form::~Form()
         mainForm = nullptr;
 }
 
-Form* Form::MainForm()
-{
-    return mainForm;
-}
+Form* Form::MainForm() { return mainForm; }
 
 void Form::SetWindowFont(const FontDesign& font)
 {
@@ -61,15 +58,9 @@ void Form::SetColour(Colour colour)
     setPalette(palette);
 }
 
-int Form::OuterWidth() const
-{
-    return width() + frameMargins_.left() + frameMargins_.right();
-}
+int Form::OuterWidth() const { return width() + frameMargins_.left() + frameMargins_.right(); }
 
-int Form::OuterHeight() const
-{
-    return height() + frameMargins_.top() + frameMargins_.bottom();
-}
+int Form::OuterHeight() const { return height() + frameMargins_.top() + frameMargins_.bottom(); }
 
 void Form::SetOuterWidth(int width)
 {
@@ -81,10 +72,7 @@ void Form::SetOuterHeight(int height)
     resize(width(), std::max(0, height - frameMargins_.top() - frameMargins_.bottom()));
 }
 
-void Form::SetClientSize(int width, int height)
-{
-    setFixedSize(width, height);
-}
+void Form::SetClientSize(int width, int height) { setFixedSize(width, height); }
 
 void Form::setVisible(bool visible)
 {
@@ -99,7 +87,7 @@ void Form::CentreOnScreen()
 {
     const QScreen* onScreen = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!onScreen)
-        return;   // no screen to centre on: leave the window where it is
+        return;  // no screen to centre on: leave the window where it is
     const QRect screenRect = onScreen->geometry();
     const int left = std::max(0, (screenRect.width() - OuterWidth()) / 2);
     const int top = std::max(0, (screenRect.height() - OuterHeight()) / 2);
@@ -113,11 +101,8 @@ bool Form::event(QEvent* event)
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::WinIdChange:
-        FollowFrame();
-        break;
-    default:
-        break;
+    case QEvent::WinIdChange: FollowFrame(); break;
+    default: break;
     }
     return handled;
 }
@@ -141,7 +126,8 @@ void Form::FollowFrame()
     // Centre again with the frame counted in (a fixed client size has grown by it); queued,
     // as the window may still be settling its first place.
     if (centreOnFirstShow_)
-        QMetaObject::invokeMethod(this, [this] { CentreOnScreen(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { CentreOnScreen(); }, Qt::QueuedConnection);
 }
 
 // Some window managers (openbox among them) offer maximising and minimising whatever the

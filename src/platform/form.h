@@ -34,7 +34,7 @@ public:
     int OuterHeight() const;
     void SetOuterWidth(int width);
     void SetOuterHeight(int height);
-    void SetClientSize(int width, int height);   // fixes the size for a single-frame window
+    void SetClientSize(int width, int height);  // fixes the size for a single-frame window
 
     // Centre on the screen when first shown; later showings keep the last place.
     void SetScreenCenterPlacement() { centreOnFirstShow_ = true; }
@@ -53,7 +53,7 @@ private:
     void CentreOnScreen();
 
     Frame frame_;
-    QMargins frameMargins_;      // the frame as learnt when the window was first mapped
+    QMargins frameMargins_;  // the frame as learnt when the window was first mapped
     bool centreOnFirstShow_ = false;
     bool shownBefore_ = false;
     bool frameKnown_ = false;

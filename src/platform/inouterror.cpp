@@ -17,39 +17,28 @@ std::string MessageFor(int code)
     }
 }
 
-} // namespace
+}  // namespace
 
 InOutError::InOutError(int osCode) : std::runtime_error(MessageFor(osCode)), code_(osCode) {}
 
-int InOutError::ErrorCode() const noexcept
-{
-    return code_;
-}
+int InOutError::ErrorCode() const noexcept { return code_; }
 
 int OsCodeFromErrno(int err)
 {
     switch (err) {
-    case ENOENT:
-        return 2;
+    case ENOENT: return 2;
     case ENOTDIR:
-    case ENAMETOOLONG:
-        return 3;
+    case ENAMETOOLONG: return 3;
     case EMFILE:
-    case ENFILE:
-        return 4;
+    case ENFILE: return 4;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
-        return 5;
-    default:
-        return err;
+    case EISDIR: return 5;
+    default: return err;
     }
 }
 
-void RaiseLastOsError()
-{
-    throw InOutError(OsCodeFromErrno(errno));
-}
+void RaiseLastOsError() { throw InOutError(OsCodeFromErrno(errno)); }
 
-} // namespace tul::platform
+}  // namespace tul::platform

@@ -22,4 +22,4 @@ int OsCodeFromErrno(int err);
 // Throws InOutError for the current errno; call it straight after the failing call.
 [[noreturn]] void RaiseLastOsError();
 
-} // namespace tul::platform
+}  // namespace tul::platform

@@ -14,7 +14,8 @@ namespace tul {
 
 inline constexpr int ItemCount = 20;
 
-[[noreturn]] inline void ThrowItemNumberOutOfRange(const std::string& number) {
+[[noreturn]] inline void ThrowItemNumberOutOfRange(const std::string& number)
+{
     throw std::out_of_range("item number " + number + " is outside 1 to " + std::to_string(ItemCount));
 }
 
@@ -24,15 +25,17 @@ public:
     // Type traits rather than <concepts>: Qt 6.4's moc fails on that header, and it reads
     // every file that includes this one.
     template <typename T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    constexpr ItemNumber(T number) : value_{Checked(number)} {}
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) constexpr ItemNumber(T number) : value_{Checked(number)}
+    {
+    }
 
     constexpr std::uint8_t Value() const { return value_; }
     constexpr std::size_t Index() const { return value_ - 1u; }  // 0-based, for arrays
 
 private:
     template <typename T>
-    static constexpr std::uint8_t Checked(T number) {
+    static constexpr std::uint8_t Checked(T number)
+    {
         if constexpr (std::is_signed_v<T>) {
             const auto wide = static_cast<long long>(number);
             if (wide < 1 || wide > ItemCount)

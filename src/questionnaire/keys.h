@@ -24,7 +24,8 @@ namespace keys_detail {
 // Strictly ascending item numbers: each item at most once, so keying and summing
 // do not depend on order and an item is never counted twice.
 template <std::size_t N>
-consteval bool IsItemSet(const std::array<std::uint8_t, N>& items) {
+consteval bool IsItemSet(const std::array<std::uint8_t, N>& items)
+{
     for (std::size_t i = 0; i < N; ++i) {
         if (items[i] < 1 || items[i] > ItemCount)
             return false;

@@ -10,7 +10,8 @@ namespace tul {
 namespace {
 
 template <std::size_t N>
-std::uint8_t Sum(const AnswerSheet& keyed, const std::array<std::uint8_t, N>& items) {
+std::uint8_t Sum(const AnswerSheet& keyed, const std::array<std::uint8_t, N>& items)
+{
     std::uint8_t sum = 0;
     for (const std::uint8_t item : items)
         sum = static_cast<std::uint8_t>(sum + keyed[item]);
@@ -19,14 +20,16 @@ std::uint8_t Sum(const AnswerSheet& keyed, const std::array<std::uint8_t, N>& it
 
 }  // namespace
 
-AnswerSheet KeyedCodes(const AnswerSheet& stored) {
+AnswerSheet KeyedCodes(const AnswerSheet& stored)
+{
     AnswerSheet keyed = stored;
     for (const std::uint8_t item : ReversedItems)
         keyed[item] = static_cast<AnswerCode>(8 - keyed[item]);
     return keyed;
 }
 
-Scores SumScores(const AnswerSheet& keyed) {
+Scores SumScores(const AnswerSheet& keyed)
+{
     std::uint8_t total = 0;
     for (int item = 1; item <= ItemCount; ++item)
         total = static_cast<std::uint8_t>(total + keyed[item]);

@@ -37,7 +37,8 @@ inline constexpr std::array<char32_t, 64> Windows1251Upper{
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
 };
 
-constexpr char EncodeWindows1251(char32_t codePoint) {
+constexpr char EncodeWindows1251(char32_t codePoint)
+{
     if (codePoint < 0x80)
         return static_cast<char>(codePoint);
     if (codePoint >= 0x0410 && codePoint <= 0x044F)
@@ -52,7 +53,8 @@ constexpr char EncodeWindows1251(char32_t codePoint) {
 // Decodes the UTF-8 sequence that starts at text[pos] and advances pos past it. Rejects
 // truncated sequences, stray continuation bytes, overlong forms, surrogates and values past U+10FFFF.
 template <typename Unit>
-constexpr char32_t DecodeUtf8(const Unit* text, std::size_t size, std::size_t& pos) {
+constexpr char32_t DecodeUtf8(const Unit* text, std::size_t size, std::size_t& pos)
+{
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned lead = byte(pos);
     std::size_t extra = 0;
@@ -61,11 +63,17 @@ constexpr char32_t DecodeUtf8(const Unit* text, std::size_t size, std::size_t& p
     if (lead < 0x80) {
         codePoint = lead;
     } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1; codePoint = lead & 0x1F; smallest = 0x80;
+        extra = 1;
+        codePoint = lead & 0x1F;
+        smallest = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2; codePoint = lead & 0x0F; smallest = 0x800;
+        extra = 2;
+        codePoint = lead & 0x0F;
+        smallest = 0x800;
     } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3; codePoint = lead & 0x07; smallest = 0x10000;
+        extra = 3;
+        codePoint = lead & 0x07;
+        smallest = 0x10000;
     } else {
         MalformedUtf8();
     }
@@ -94,16 +102,23 @@ struct ShortString {
 
     // Implicit, so that a table of statements reads as a table of literals.
     template <std::size_t N>
-    consteval ShortString(const char8_t (&utf8)[N]) : length{0}, chars{} { Assign(utf8, N); }
+    consteval ShortString(const char8_t (&utf8)[N]) : length{0}, chars{}
+    {
+        Assign(utf8, N);
+    }
     template <std::size_t N>
-    consteval ShortString(const char (&utf8)[N]) : length{0}, chars{} { Assign(utf8, N); }
+    consteval ShortString(const char (&utf8)[N]) : length{0}, chars{}
+    {
+        Assign(utf8, N);
+    }
 
     constexpr std::string_view view() const { return {chars, length}; }
 
 private:
     // size counts the literal's terminating NUL, which is not part of the text.
     template <typename Unit>
-    constexpr void Assign(const Unit* utf8, std::size_t size) {
+    constexpr void Assign(const Unit* utf8, std::size_t size)
+    {
         if (size == 0 || utf8[size - 1] != 0)
             short_string_detail::MalformedUtf8();
         std::size_t count = 0;

@@ -18,6 +18,7 @@ using enum platform::ControlOption;
 inline constexpr platform::FontDesign ProductNameFont{"Georgia", 13, false, false, Colour::Navy};
 inline constexpr platform::FontDesign LinkFont{"MS Sans Serif", 11, false, true, Colour::Navy};
 
+// clang-format off
 const ControlDesign AboutDesign[] = {
     // name          kind         parent    left top width height caption     font   tab order  options  colour
     {"Panel1",      Kind::Panel, nullptr,    8,  8, 241, 137, nullptr, nullptr, 0, 0, Colour::ActiveBorder},
@@ -27,6 +28,7 @@ const ControlDesign AboutDesign[] = {
     // Looks like a link but does nothing when clicked.
     {"Label2",      Kind::Label, "Panel1",  64, 96,  91,  13, "http://tul.example.org", &LinkFont, NoTabStop, AutoSize | Transparent},
 };
+// clang-format on
 
 }  // namespace
 

@@ -20,4 +20,4 @@ QIcon ApplicationIcon();
 // Drawn for being shown stretched to 49 x 121. Needs no application object.
 QImage AboutLogoImage();
 
-} // namespace tul::ui
+}  // namespace tul::ui

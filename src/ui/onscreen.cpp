@@ -21,8 +21,8 @@ void ShowItem()
 
 void ClearOptions()
 {
-    for (platform::RadioButton* option : {tulForm->R1, tulForm->R2, tulForm->R3, tulForm->R4, tulForm->R5,
-                                          tulForm->R6, tulForm->R7})
+    for (platform::RadioButton* option :
+         {tulForm->R1, tulForm->R2, tulForm->R3, tulForm->R4, tulForm->R5, tulForm->R6, tulForm->R7})
         option->Clear();
 }
 
@@ -87,7 +87,7 @@ void TtulForm::next3Click()
         CurrentItem = CurrentItem + 1;
         ShowItem();
     } else {
-        ShowResults();   // while Box1 is still shown: that is what shows "next"
+        ShowResults();  // while Box1 is still shown: that is what shows "next"
         Box1->hide();
         next3->hide();
     }

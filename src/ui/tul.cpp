@@ -23,6 +23,7 @@ using enum platform::ControlOption;
 // The controls of the main window as created, in creation order (each parent before its
 // children). Every direct child of the window starts hidden; FormCreate and the two modes
 // place each one before they show it.
+// clang-format off
 const ControlDesign MainWindowDesign[] = {
     // name         kind              parent  left  top width height caption  font  tab order  options  colour
     {"Box1",        Kind::GroupBox,   nullptr, 56, 152, 425, 140, nullptr, nullptr, 0, Hidden, Colour::BtnFace},
@@ -71,6 +72,7 @@ const ControlDesign MainWindowDesign[] = {
     {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, NoTabStop, AutoSize},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
+// clang-format on
 
 template <typename Control>
 void Take(Control*& member, const QWidget* window, const char* name)
@@ -84,7 +86,7 @@ void Take(Control*& member, const QWidget* window, const char* name)
 
 TtulForm::TtulForm() : Form(Frame::Sizeable)
 {
-    tulForm = this;   // valid from here on, so that FormCreate can use it
+    tulForm = this;  // valid from here on, so that FormCreate can use it
     setObjectName("tulForm");
     setWindowTitle(QStringLiteral("Тест тулографии"));
     setWindowIcon(ApplicationIcon());
@@ -205,13 +207,13 @@ void TtulForm::FormCreate()
 
 void TtulForm::exitClick()
 {
-    close();   // exactly as the close box: closing the main window ends the program
+    close();  // exactly as the close box: closing the main window ends the program
 }
 
 void TtulForm::aboutClick()
 {
     if (AboutBox->isHidden())
-        AboutBox->show();   // modeless; an already visible about window is left as it is
+        AboutBox->show();  // modeless; an already visible about window is left as it is
 }
 
 }  // namespace tul::ui

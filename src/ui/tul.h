@@ -84,6 +84,6 @@ void ShowResults();
 void ShowItem();
 void ClearOptions();
 void AdvanceBlankItem();
-void PutPlaceholderCaptions();   // the captions that come back before each later respondent
+void PutPlaceholderCaptions();  // the captions that come back before each later respondent
 
 }  // namespace tul::ui

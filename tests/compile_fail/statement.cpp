@@ -5,8 +5,9 @@
 
 // Ten Cyrillic letters: ten characters in Windows-1251, twenty bytes of UTF-8.
 #define TEN_LETTERS u8"абвгдеёжзи"
-#define HUNDRED_TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS \
-    TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS
+#define HUNDRED_TEN_LETTERS                                                                                            \
+    TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS TEN_LETTERS        \
+        TEN_LETTERS TEN_LETTERS
 
 #if defined(TUL_CASE_TOO_LONG)
 constexpr tul::TItemPair pair{HUNDRED_TEN_LETTERS u8"к", u8"Правый полюс."};

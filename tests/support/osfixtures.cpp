@@ -21,10 +21,7 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-std::string ErrnoText(const char* what)
-{
-    return std::string(what) + ": " + std::strerror(errno);
-}
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 void WriteAll(int fd, const std::string& data)
 {
@@ -74,7 +71,7 @@ std::string DropPrivileges()
     ::_exit(0);
 }
 
-} // namespace
+}  // namespace
 
 int OpenFdCount()
 {
@@ -87,7 +84,7 @@ int OpenFdCount()
             ++count;
     }
     ::closedir(dir);
-    return count - 1; // the listing's own descriptor
+    return count - 1;  // the listing's own descriptor
 }
 
 int LowestFreeFd()
@@ -110,15 +107,9 @@ ScopedWorkingDirectory::~ScopedWorkingDirectory()
     // QTemporaryDir then removes what is left; a directory already gone is no error to it.
 }
 
-bool ScopedWorkingDirectory::IsValid() const
-{
-    return entered_;
-}
+bool ScopedWorkingDirectory::IsValid() const { return entered_; }
 
-QString ScopedWorkingDirectory::Path() const
-{
-    return dir_.path();
-}
+QString ScopedWorkingDirectory::Path() const { return dir_.path(); }
 
 bool ScopedWorkingDirectory::Chmod(mode_t mode) const
 {
@@ -149,7 +140,8 @@ ChildOutcome RunForked(const std::function<std::string()>& work, bool unprivileg
     bool timedOut = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;
@@ -187,7 +179,7 @@ ChildOutcome RunForked(const std::function<std::string()>& work, bool unprivileg
     return {outcome, reply.substr(1)};
 }
 
-} // namespace
+}  // namespace
 
 ChildOutcome RunInChild(const std::function<std::string()>& work, int timeoutMs)
 {
@@ -214,9 +206,6 @@ ScopedOpenFileLimit::~ScopedOpenFileLimit()
         ::setrlimit(RLIMIT_NOFILE, &saved_);
 }
 
-bool ScopedOpenFileLimit::IsValid() const
-{
-    return set_;
-}
+bool ScopedOpenFileLimit::IsValid() const { return set_; }
 
-} // namespace tul::testsupport
+}  // namespace tul::testsupport

@@ -28,9 +28,9 @@ public:
     ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
     ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
 
-    bool IsValid() const; // false if the directory could not be made or entered
+    bool IsValid() const;  // false if the directory could not be made or entered
     QString Path() const;
-    bool Chmod(mode_t mode) const; // e.g. 0755, so that an unprivileged child may enter it
+    bool Chmod(mode_t mode) const;  // e.g. 0755, so that an unprivileged child may enter it
 
 private:
     QString previous_;
@@ -41,9 +41,9 @@ private:
 // What a function run in a child process gave back.
 struct ChildOutcome {
     enum class Status {
-        Ran,          // text is what the function returned, or the message of the exception it threw
-        CouldNotDrop, // privileges could not be dropped; text says why (skip the test)
-        Failed,       // the child crashed, hung or said nothing; text says how (fail the test)
+        Ran,           // text is what the function returned, or the message of the exception it threw
+        CouldNotDrop,  // privileges could not be dropped; text says why (skip the test)
+        Failed,        // the child crashed, hung or said nothing; text says how (fail the test)
     };
     Status status = Status::Failed;
     std::string text;
@@ -64,11 +64,11 @@ public:
     ScopedOpenFileLimit(const ScopedOpenFileLimit&) = delete;
     ScopedOpenFileLimit& operator=(const ScopedOpenFileLimit&) = delete;
 
-    bool IsValid() const; // false if the limit could not be set
+    bool IsValid() const;  // false if the limit could not be set
 
 private:
     rlimit saved_{};
     bool set_ = false;
 };
 
-} // namespace tul::testsupport
+}  // namespace tul::testsupport

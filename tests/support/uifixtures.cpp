@@ -85,12 +85,12 @@ QStringList ResultCaptions(const ui::TtulForm& form)
 const QStringList& DesignCaptions()
 {
     static const QStringList captions{
-    "Осмысленность жизни",
-    "Цели" + QString(32, u' '),
-    "Процесс" + QString(25, u' '),
-    "Результат" + QString(23, u' '),
-    "Локус-контроль - Я" + QString(7, u' '),
-    "Локус контроль - жизнь ",
+        "Осмысленность жизни",
+        "Цели" + QString(32, u' '),
+        "Процесс" + QString(25, u' '),
+        "Результат" + QString(23, u' '),
+        "Локус-контроль - Я" + QString(7, u' '),
+        "Локус контроль - жизнь ",
     };
     return captions;
 }
@@ -98,12 +98,8 @@ const QStringList& DesignCaptions()
 const QStringList& PlaceholderCaptions()
 {
     static const QStringList captions{
-    "Осмысленность жизни ______ ",
-    "Цели ____________________",
-    "Процесс __________________",
-    "Результат ________________",
-    "Локус-контроль - Я ______",
-    "Локус-контроль - жизнь __",
+        "Осмысленность жизни ______ ", "Цели ____________________", "Процесс __________________",
+        "Результат ________________",  "Локус-контроль - Я ______", "Локус-контроль - жизнь __",
     };
     return captions;
 }
