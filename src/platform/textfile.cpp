@@ -32,7 +32,7 @@ int OpenRetrying(const std::string& name, int flags, mode_t mode = 0)
     throw InOutError(OsCodeFromErrno(err));
 }
 
-} // namespace
+}  // namespace
 
 bool FileExists(const std::string& name)
 {
@@ -40,10 +40,7 @@ bool FileExists(const std::string& name)
     return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-TextFile::~TextFile()
-{
-    CloseQuietly();
-}
+TextFile::~TextFile() { CloseQuietly(); }
 
 void TextFile::Assign(std::string name)
 {
@@ -83,7 +80,7 @@ bool TextFile::CreateNew()
         return false;
     }
     if (errno != ENOENT)
-        RaiseLastOsError(); // a link loop, for one
+        RaiseLastOsError();  // a link loop, for one
     // A dangling link: create its target, as a plain create would. No O_TRUNC, so a target
     // that appeared meanwhile keeps its content.
     const int target = OpenRetrying(name_, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
@@ -112,6 +109,7 @@ void TextFile::Reset()
     mode_ = Mode::Reading;
     pos_ = 0;
     len_ = 0;
+    bytesRead_.store(0, std::memory_order_relaxed);
 }
 
 bool TextFile::Eof()
@@ -131,7 +129,7 @@ void TextFile::ReadLine()
         for (; pos_ < len_; ++pos_) {
             const unsigned char c = buffer_[pos_];
             if (c == kCtrlZ)
-                return; // left in place, so Eof stays true
+                return;  // left in place, so Eof stays true
             if (c == '\n') {
                 ++pos_;
                 return;
@@ -166,6 +164,7 @@ bool TextFile::FillBuffer()
     if (n < 0)
         RaiseLastOsError();
     len_ = static_cast<std::size_t>(n);
+    bytesRead_.fetch_add(len_, std::memory_order_relaxed);
     return len_ > 0;
 }
 
@@ -190,4 +189,4 @@ void TextFile::CloseQuietly() noexcept
     len_ = 0;
 }
 
-} // namespace tul::platform
+}  // namespace tul::platform

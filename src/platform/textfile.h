@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace tul::platform {
@@ -16,7 +18,7 @@ bool FileExists(const std::string& name);
 class TextFile {
 public:
     TextFile() = default;
-    ~TextFile(); // closes a still-open file quietly, so an abandoned step leaks no handle
+    ~TextFile();  // closes a still-open file quietly, so an abandoned step leaks no handle
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
@@ -46,6 +48,10 @@ public:
 
     void Close();
 
+    // Bytes read since the file was last opened for reading. Safe to call from another thread
+    // while one thread reads, so that a window can show how far a long read has come.
+    std::uint64_t BytesRead() const noexcept { return bytesRead_.load(std::memory_order_relaxed); }
+
 private:
     enum class Mode { Closed, Reading, Writing };
 
@@ -59,7 +65,8 @@ private:
     Mode mode_ = Mode::Closed;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
+    std::atomic<std::uint64_t> bytesRead_{0};
     std::array<unsigned char, 4096> buffer_{};
 };
 
-} // namespace tul::platform
+}  // namespace tul::platform

@@ -3,6 +3,7 @@
 #include "platform/textfile.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/scoring.h"
+#include "ui/report.h"
 #include "ui/tul.h"
 
 #include <array>
@@ -15,23 +16,6 @@ namespace {
 using platform::SetLeft;
 using platform::SetTop;
 using platform::Visible;
-
-const char* const ReportFileName = "report.txt";
-
-// Makes sure the report file exists and reads it through; its content is not used.
-// The file is created exclusively, never truncated, in case another program wrote it
-// after the existence test. ReportFile closes itself when a failure ends the step.
-void RunReportStep()
-{
-    platform::TextFile ReportFile;
-    ReportFile.Assign(ReportFileName);
-    if (!platform::FileExists(ReportFileName))
-        ReportFile.CreateNew();
-    ReportFile.Reset();
-    while (!ReportFile.Eof())
-        ReportFile.ReadLine();
-    ReportFile.Close();
-}
 
 void AppendScore(platform::Label* label, std::uint8_t score)
 {
@@ -53,7 +37,8 @@ void ShowResults()
     SetTop(form.Box3, 8);
     form.Box3->show();
 
-    RunReportStep();
+    platform::TextFile ReportFile;  // closes itself when a failure ends the step
+    RunReportStep(ReportFile);
     Answers = keyed;
 
     AppendScore(form.ojLab, scores.Total);
