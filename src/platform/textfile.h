@@ -13,8 +13,10 @@ namespace tul::platform {
 bool FileExists(const std::string& name);
 
 // A text file bound to a name, read line by line. Every operation checks its outcome at once and
-// throws InOutError on failure. Reading streams through one fixed buffer and keeps nothing, so a
-// line of any length costs the same memory as a short one.
+// throws InOutError on failure, with the operating system's own error code. Reading streams
+// through one fixed buffer and keeps nothing, so a line of any length costs the same memory as a
+// short one. Names are UTF-8. textfile.cpp holds what every system shares; textfile_posix.cpp
+// and textfile_win32.cpp hold the rest, one of them built for each system.
 class TextFile {
 public:
     TextFile() = default;
@@ -31,12 +33,12 @@ public:
 
     // Creates the file exclusively (never truncates) and opens it for writing: true if created.
     // False if a file that is not a directory already has the name; then nothing is open.
-    // A directory of that name fails with the code for EISDIR (access denied); a dangling link
-    // gets its target created, a link loop fails with ELOOP.
+    // A directory of that name fails with access denied (code 5); a dangling link gets its
+    // target created, a link loop fails with the system's code for it.
     bool CreateNew();
 
-    // Opens for reading, closing whatever handle is open first. A directory fails with the code
-    // for EISDIR (access denied).
+    // Opens for reading, closing whatever handle is open first. A directory fails with access
+    // denied (code 5).
     void Reset();
 
     // True at the end of the file, or when the next byte is 26 (Ctrl-Z ends a text file).
@@ -55,13 +57,23 @@ public:
 private:
     enum class Mode { Closed, Reading, Writing };
 
+    // A descriptor on POSIX, a HANDLE on Windows; -1 (INVALID_HANDLE_VALUE there) for none.
+    using Handle = std::intptr_t;
+    static constexpr Handle kNoHandle = -1;
+
+    // Shared by every system (textfile.cpp).
     void RequireReading() const;
     bool FillBuffer();
+    void Opened(Handle handle, Mode mode) noexcept;  // records a handle just opened
+    Handle Released() noexcept;                      // forgets the open handle, if any, and returns it
+
+    // One implementation per system.
+    std::size_t ReadChunk(unsigned char* into, std::size_t size);  // 0 at the end of the file
     void CloseChecked();
     void CloseQuietly() noexcept;
 
     std::string name_;
-    int fd_ = -1;
+    Handle handle_ = kNoHandle;
     Mode mode_ = Mode::Closed;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;

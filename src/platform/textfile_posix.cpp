@@ -1,3 +1,5 @@
+// Text files over POSIX: descriptors, errno mapped to the codes of the messages.
+
 #include "platform/textfile.h"
 
 #include "platform/inouterror.h"
@@ -6,16 +8,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace tul::platform {
 namespace {
-
-constexpr unsigned char kCtrlZ = 26;
-
-// The classic codes for a file used in the wrong state.
-constexpr int kFileNotOpen = 103;
-constexpr int kFileNotOpenForInput = 104;
 
 int OpenRetrying(const std::string& name, int flags, mode_t mode = 0)
 {
@@ -40,14 +35,6 @@ bool FileExists(const std::string& name)
     return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-TextFile::~TextFile() { CloseQuietly(); }
-
-void TextFile::Assign(std::string name)
-{
-    CloseQuietly();
-    name_ = std::move(name);
-}
-
 void TextFile::Rewrite()
 {
     if (mode_ != Mode::Closed)
@@ -56,8 +43,7 @@ void TextFile::Rewrite()
     const int fd = OpenRetrying(name_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0)
         RaiseLastOsError();
-    fd_ = fd;
-    mode_ = Mode::Writing;
+    Opened(fd, Mode::Writing);
 }
 
 bool TextFile::CreateNew()
@@ -66,8 +52,7 @@ bool TextFile::CreateNew()
         CloseChecked();
     const int fd = OpenRetrying(name_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
-        fd_ = fd;
-        mode_ = Mode::Writing;
+        Opened(fd, Mode::Writing);
         return true;
     }
     if (errno != EEXIST)
@@ -86,8 +71,7 @@ bool TextFile::CreateNew()
     const int target = OpenRetrying(name_, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (target < 0)
         RaiseLastOsError();
-    fd_ = target;
-    mode_ = Mode::Writing;
+    Opened(target, Mode::Writing);
     return true;
 }
 
@@ -105,75 +89,23 @@ void TextFile::Reset()
         CloseAndRaise(fd, errno);
     if (S_ISDIR(st.st_mode))
         CloseAndRaise(fd, EISDIR);
-    fd_ = fd;
-    mode_ = Mode::Reading;
-    pos_ = 0;
-    len_ = 0;
-    bytesRead_.store(0, std::memory_order_relaxed);
+    Opened(fd, Mode::Reading);
 }
 
-bool TextFile::Eof()
+std::size_t TextFile::ReadChunk(unsigned char* into, std::size_t size)
 {
-    RequireReading();
-    if (pos_ == len_ && !FillBuffer())
-        return true;
-    return buffer_[pos_] == kCtrlZ;
-}
-
-void TextFile::ReadLine()
-{
-    RequireReading();
-    for (;;) {
-        if (pos_ == len_ && !FillBuffer())
-            return;
-        for (; pos_ < len_; ++pos_) {
-            const unsigned char c = buffer_[pos_];
-            if (c == kCtrlZ)
-                return;  // left in place, so Eof stays true
-            if (c == '\n') {
-                ++pos_;
-                return;
-            }
-        }
-    }
-}
-
-void TextFile::Close()
-{
-    if (mode_ == Mode::Closed)
-        throw InOutError(kFileNotOpen);
-    CloseChecked();
-}
-
-void TextFile::RequireReading() const
-{
-    if (mode_ == Mode::Closed)
-        throw InOutError(kFileNotOpen);
-    if (mode_ == Mode::Writing)
-        throw InOutError(kFileNotOpenForInput);
-}
-
-bool TextFile::FillBuffer()
-{
-    pos_ = 0;
-    len_ = 0;
     ssize_t n;
     do {
-        n = ::read(fd_, buffer_.data(), buffer_.size());
+        n = ::read(static_cast<int>(handle_), into, size);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         RaiseLastOsError();
-    len_ = static_cast<std::size_t>(n);
-    bytesRead_.fetch_add(len_, std::memory_order_relaxed);
-    return len_ > 0;
+    return static_cast<std::size_t>(n);
 }
 
 void TextFile::CloseChecked()
 {
-    const int fd = std::exchange(fd_, -1);
-    mode_ = Mode::Closed;
-    pos_ = 0;
-    len_ = 0;
+    const int fd = static_cast<int>(Released());
     // Linux releases the descriptor even when close fails, EINTR included: never retry.
     if (::close(fd) != 0 && errno != EINTR)
         RaiseLastOsError();
@@ -181,12 +113,9 @@ void TextFile::CloseChecked()
 
 void TextFile::CloseQuietly() noexcept
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    mode_ = Mode::Closed;
-    pos_ = 0;
-    len_ = 0;
+    const Handle handle = Released();
+    if (handle != kNoHandle)
+        ::close(static_cast<int>(handle));
 }
 
 }  // namespace tul::platform
