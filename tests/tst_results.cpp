@@ -216,7 +216,8 @@ void tst_Results::failingReportStep()
     Windows windows;
     ui::TtulForm& form = windows.Main();
     QVERIFY(Choose(form.blank));
-    QVERIFY(PressAnswerButtons(form, Sheet("4444444444444444444")));
+    // Item 2 and item 20 are reversed: their keyed codes (7 and 1) differ from the stored ones.
+    QVERIFY(PressAnswerButtons(form, Sheet("4144444444444444444")));
     const QSize outerBefore(form.OuterWidth(), form.OuterHeight());
     const int descriptorsBefore = OpenFdCount();
 
@@ -234,7 +235,7 @@ void tst_Results::failingReportStep()
             limit = std::make_unique<ScopedOpenFileLimit>(LowestFreeFd());
             QVERIFY(limit->IsValid());
         }
-        QVERIFY(PressAnswerButtons(form, {4}));
+        QVERIFY(PressAnswerButtons(form, {7}));
     }
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     QCOMPARE(dialogs.Seen().front().text, message);
@@ -243,8 +244,9 @@ void tst_Results::failingReportStep()
     VerifyFailedResultsScreen(form, outerBefore);
     QCOMPARE(OpenFdCount(), descriptorsBefore);
     // The stored codes are kept: the failed step did not key them.
-    QCOMPARE(Answers[2], 4);
-    QCOMPARE(Answers[20], 4);
+    QCOMPARE(Answers[1], 4);
+    QCOMPARE(Answers[2], 1);
+    QCOMPARE(Answers[20], 7);
 }
 
 void tst_Results::failingReportStepForAnUnprivilegedUser_data()
