@@ -53,6 +53,8 @@ private slots:
     void arrowKeysMoveTheSelectionAndReportIt();
     void radioButtonIsATabStopOnlyWhileSelected();
 
+    void tabFollowsTheDesignOrderNotTheCreationOrder();
+
     void autoSizeLabelFollowsItsCaption();
     void fixedLabelKeepsItsSize();
 
@@ -232,6 +234,41 @@ void tst_Platform::radioButtonIsATabStopOnlyWhileSelected()
     QVERIFY(option.focusPolicy() & Qt::TabFocus);
     option.Clear();
     QVERIFY(!(option.focusPolicy() & Qt::TabFocus));
+}
+
+// The Tab key follows each row's tab order within its parent, and a container's children take
+// the container's place in the chain; rows are created in another order, so a chain that
+// merely followed creation would visit them differently.
+void tst_Platform::tabFollowsTheDesignOrderNotTheCreationOrder()
+{
+    using Kind = ControlKind;
+    // clang-format off
+    const ControlDesign design[] = {
+        // name     kind           parent  left top width height caption  font  tab order
+        {"third",   Kind::Button,   nullptr, 10,  10, 60, 25, "third",  nullptr, 2},
+        {"box",     Kind::GroupBox, nullptr, 10,  40, 200, 60, "box",   nullptr, 0},
+        {"inBoxB",  Kind::Button,   "box",   10,  20, 60, 25, "inBoxB", nullptr, 1},
+        {"inBoxA",  Kind::Button,   "box",   80,  20, 60, 25, "inBoxA", nullptr, 0},
+        {"caption", Kind::Label,    nullptr, 10, 105, 60, 13, "label",  nullptr, NoTabStop},
+        {"second",  Kind::Button,   nullptr, 10, 120, 60, 25, "second", nullptr, 1},
+    };
+    // clang-format on
+    QWidget window;
+    window.resize(220, 160);
+    BuildControls(design, &window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    auto* start = window.findChild<QWidget*>("inBoxA");
+    start->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    QStringList visited{start->objectName()};
+    for (int press = 0; press < 4; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{"inBoxA", "inBoxB", "second", "third", "inBoxA"}));
 }
 
 void tst_Platform::autoSizeLabelFollowsItsCaption()
