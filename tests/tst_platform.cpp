@@ -45,6 +45,7 @@ private slots:
     void applicationTitle();
     void exceptionDialogText_data();
     void exceptionDialogText();
+    void escapedExceptionIsReportedAndTheLoopGoesOn_data();
     void escapedExceptionIsReportedAndTheLoopGoesOn();
 
     void radioButtonReportsOnlyBecomingSelected_data();
@@ -121,13 +122,29 @@ void tst_Platform::exceptionDialogText()
     QCOMPARE(ExceptionDialogText(message), shown);
 }
 
+namespace {
+struct NotAStandardException {};
+}  // namespace
+
+void tst_Platform::escapedExceptionIsReportedAndTheLoopGoesOn_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("a standard exception shows its message") << true << "File access denied.";
+    QTest::addRow("anything else thrown is reported too, not fatal") << false << "Unknown error.";
+}
+
 void tst_Platform::escapedExceptionIsReportedAndTheLoopGoesOn()
 {
+    QFETCH(bool, standard);
+    QFETCH(QString, shown);
     Button button;
     bool restOfHandlerRan = false;
     int laterEvents = 0;
     OnClick(&button, [&] {
-        throw std::runtime_error("File access denied");
+        if (standard)
+            throw std::runtime_error("File access denied");
+        throw NotAStandardException{};
         restOfHandlerRan = true;
     });
     QTimer later;
@@ -138,7 +155,7 @@ void tst_Platform::escapedExceptionIsReportedAndTheLoopGoesOn()
     QCOMPARE(restOfHandlerRan, false);
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     const auto& seen = dialogs.Seen().front();
-    QCOMPARE(seen.text, QString("File access denied."));
+    QCOMPARE(seen.text, shown);
     QCOMPARE(seen.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
     QCOMPARE(seen.title, QString("tst_platform"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
