@@ -28,8 +28,6 @@ Form::Form(Frame frame, QWidget* parent) : QMainWindow(parent, FlagsFor(frame)),
 {
     if (!mainForm)
         mainForm = this;
-    else
-        setAttribute(Qt::WA_QuitOnClose, false);  // closing a second window only hides it
     auto* client = new QWidget(this);
     client->setObjectName("clientArea");
     setCentralWidget(client);
@@ -147,6 +145,10 @@ void Form::changeEvent(QEvent* event)
             this, [this, refused] { setWindowState(windowState() & ~refused); }, Qt::QueuedConnection);
 }
 
+// Closing the main form ends the event loop, whatever other windows are open. Qt's own rule
+// (quit when the last visible top-level window that has WA_QuitOnClose closes) is not relied
+// on: it counts every such window, so an about window left open, or any other top-level one,
+// would keep the program running without its main window.
 void Form::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
