@@ -184,10 +184,15 @@ void tst_MainWindow::windowAsCreated()
     QCOMPARE(CurrentItem, 0);
 }
 
+// Run twice: on the offscreen platform's frame of 2 pixels, which arrives after the first show,
+// and once more with no frame at all, as on an X server without a window manager, where the
+// frame never changes and only the centring before the first show places the window.
 void tst_MainWindow::windowIsCentredAtItsOuterSize()
 {
     Windows windows;
     ui::TtulForm& form = windows.Main();
+    const bool withoutFrame = qEnvironmentVariableIsSet("TUL_TEST_WITHOUT_FRAME");
+    QCOMPARE(form.windowHandle()->frameMargins().isNull(), withoutFrame);
     QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 250));
     QCOMPARE(form.OuterWidth(), 450);
     QCOMPARE(form.OuterHeight(), 250);
