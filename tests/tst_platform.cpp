@@ -62,6 +62,7 @@ private slots:
     void formOuterSizeIncludesTheFrame();
     void formCentresOnceOnFirstShow();
     void formRefusesTheStatesItHasNoBoxFor();
+    void formLearnsItsFrameOnce();
 };
 
 void tst_Platform::applicationTitle_data()
@@ -381,6 +382,36 @@ void tst_Platform::formRefusesTheStatesItHasNoBoxFor()
     fixed.setWindowState(Qt::WindowMaximized);
     QTRY_COMPARE(fixed.windowState(), Qt::WindowNoState);
     QCOMPARE(fixed.size(), QSize(259, 158));
+}
+
+// A window manager may change the frame after the first mapping: openbox drops the borders of
+// a maximised window and gives them back when it restores the window's size. The form must
+// not follow: counted with the frame of the moment, the outer size would drift by the
+// difference with every such round. The offscreen platform does the same round, in a fixed
+// order, for full screen, which a form with a maximise box keeps.
+void tst_Platform::formLearnsItsFrameOnce()
+{
+    Form form(Form::Frame::Sizeable);
+    form.setWindowFlag(Qt::WindowMaximizeButtonHint);
+    form.SetOuterWidth(450);
+    form.SetOuterHeight(250);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 250));
+    const QMargins learnt = form.FrameMargins();
+    QVERIFY(!learnt.isNull());
+    const QSize client = form.size();
+
+    form.setWindowState(Qt::WindowFullScreen);
+    QTRY_VERIFY(form.windowHandle()->frameMargins().isNull());
+    QTRY_COMPARE(form.size(), form.screen()->geometry().size());
+    form.setWindowState(Qt::WindowNoState);
+    QTRY_COMPARE(form.windowHandle()->frameMargins(), learnt);
+    QTest::qWait(50);  // the platform has posted all it will; let it arrive
+    QCOMPARE(form.FrameMargins(), learnt);
+    QCOMPARE(form.size(), client);
+    QCOMPARE(form.frameGeometry().size(), QSize(450, 250));
+    QCOMPARE(form.OuterWidth(), 450);
 }
 
 QTEST_MAIN(tst_Platform)
