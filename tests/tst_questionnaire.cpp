@@ -1,5 +1,7 @@
-// The questionnaire core: answer store, keys, keying and sums, and the content table.
+// The questionnaire core: answer store, keys, keying and sums, and the content table, also as
+// the program's own Windows-1251 decoder shows it.
 
+#include "platform/ansi.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/content.h"
 #include "questionnaire/keys.h"
@@ -84,12 +86,6 @@ QString FromWindows1251(std::string_view bytes, bool* error)
     return text;
 }
 
-template <std::size_t N>
-QList<int> ToList(const std::array<std::uint8_t, N>& items)
-{
-    return QList<int>(items.begin(), items.end());
-}
-
 }  // namespace
 
 class tst_Questionnaire : public QObject {
@@ -111,7 +107,8 @@ private slots:
     void keyedCodes();
     void keyingLeavesTheStoredSheetAlone();
 
-    void reversedItemsAndSubscales();
+    void eachItemCountsTowardsItsScales_data();
+    void eachItemCountsTowardsItsScales();
 
     void statement_data();
     void statement();
@@ -259,36 +256,41 @@ void tst_Questionnaire::keyingLeavesTheStoredSheetAlone()
     QCOMPARE(stored[2], AnswerCode{1});
 }
 
-void tst_Questionnaire::reversedItemsAndSubscales()
+// What one item does to the six scores, item by item: on a sheet of 4s (which key to 4 either
+// way) one item answered 1 instead moves the total and each of its subscales by +3 if it is
+// reversed (keyed 7) and by -3 if not (keyed 1), and leaves the other subscales alone.
+void tst_Questionnaire::eachItemCountsTowardsItsScales_data()
 {
-    QCOMPARE(ToList(tul::ReversedItems), (QList<int>{2, 5, 6, 7, 10, 13, 14, 15, 18, 19, 20}));
-    QCOMPARE(ToList(tul::GoalsItems), (QList<int>{3, 4, 10, 16, 17, 18}));
-    QCOMPARE(ToList(tul::ProcessItems), (QList<int>{1, 2, 4, 5, 7, 9}));
-    QCOMPARE(ToList(tul::ResultItems), (QList<int>{8, 9, 10, 12, 20}));
-    QCOMPARE(ToList(tul::SelfControlItems), (QList<int>{1, 15, 16, 19}));
-    QCOMPARE(ToList(tul::LifeControlItems), (QList<int>{7, 10, 11, 14, 18, 19}));
+    QTest::addColumn<int>("item");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QString>("scales");  // G goals, P process, R result, S self-control, L life-control
+    const struct {
+        int item;
+        bool reversed;
+        const char* scales;
+    } rows[] = {
+        {1, false, "PS"},  {2, true, "P"},   {3, false, "G"},  {4, false, "GP"}, {5, true, "P"},
+        {6, true, ""},     {7, true, "PL"},  {8, false, "R"},  {9, false, "PR"}, {10, true, "GRL"},
+        {11, false, "L"},  {12, false, "R"}, {13, true, ""},   {14, true, "L"},  {15, true, "S"},
+        {16, false, "GS"}, {17, false, "G"}, {18, true, "GL"}, {19, true, "SL"}, {20, true, "R"},
+    };
+    for (const auto& row : rows)
+        QTest::addRow("item %d, %s, in \"%s\"", row.item, row.reversed ? "reversed" : "plain", row.scales)
+            << row.item << row.reversed << QString(row.scales);
+}
 
-    const QList<QList<int>> sets{ToList(tul::ReversedItems),    ToList(tul::GoalsItems),
-                                 ToList(tul::ProcessItems),     ToList(tul::ResultItems),
-                                 ToList(tul::SelfControlItems), ToList(tul::LifeControlItems)};
-    for (const QList<int>& set : sets) {
-        for (qsizetype i = 0; i < set.size(); ++i) {
-            QVERIFY2(set[i] >= 1 && set[i] <= tul::ItemCount, qPrintable(QString::number(set[i])));
-            if (i > 0)
-                QVERIFY2(set[i - 1] < set[i], "item sets are strictly ascending: no item twice");
-        }
-    }
-
-    // Items 6 and 13 count only towards the total; every other item is in some subscale.
-    QList<int> inNoSubscale;
-    for (int item = 1; item <= tul::ItemCount; ++item) {
-        bool found = false;
-        for (qsizetype s = 1; s < sets.size(); ++s)
-            found = found || sets[s].contains(item);
-        if (!found)
-            inNoSubscale.append(item);
-    }
-    QCOMPARE(inNoSubscale, (QList<int>{6, 13}));
+void tst_Questionnaire::eachItemCountsTowardsItsScales()
+{
+    QFETCH(int, item);
+    QFETCH(bool, reversed);
+    QFETCH(QString, scales);
+    AnswerSheet stored = Filled(4);
+    stored[item] = 1;
+    const int step = reversed ? 3 : -3;
+    const auto moved = [&](int base, char scale) { return std::uint8_t(base + (scales.contains(scale) ? step : 0)); };
+    const Scores expected{std::uint8_t(80 + step), moved(24, 'G'), moved(24, 'P'),
+                          moved(20, 'R'),          moved(16, 'S'), moved(24, 'L')};
+    QCOMPARE(tul::SumScores(tul::KeyedCodes(stored)), expected);
 }
 
 void tst_Questionnaire::statement_data()
@@ -344,21 +346,29 @@ void tst_Questionnaire::polesOfAPairDiffer()
 
 void tst_Questionnaire::statementsDecodeToTheirText()
 {
-    bool error = true;
-    QCOMPARE(FromWindows1251(tul::Items[1].Left.view(), &error),
-             QString::fromUtf8(u8"Чаще всего я чувствую скуку и вялость."));
-    QVERIFY(!error);
-    QCOMPARE(FromWindows1251(tul::Items[20].Right.view(), &error),
-             QString::fromUtf8(u8"Повседневные дела доставляют мне одни хлопоты и огорчения."));
-    QVERIFY(!error);
     // Outside the Cyrillic block: "ё" is 0xB8 and the dash 0x97.
     QCOMPARE(tul::Items[15].Right.view(),
              std::string_view("\xD6\xE5\xEB\xE5\xF3\xF1\xF2\xF0\xE5\xEC\xEB\xB8\xED\xED\xEE\xF1\xF2\xFC \x97 "
                               "\xF7\xE5\xF0\xF2\xE0, \xEA\xEE\xF2\xEE\xF0\xEE\xE9 \xEC\xED\xE5 "
                               "\xED\xE5\xE4\xEE\xF1\xF2\xE0\xB8\xF2."));
-    QCOMPARE(FromWindows1251(tul::Items[15].Right.view(), &error),
-             QString::fromUtf8(u8"Целеустремлённость — черта, которой мне недостаёт."));
-    QVERIFY(!error);
+    const struct {
+        std::string_view bytes;
+        const char8_t* text;
+    } known[] = {
+        {tul::Items[1].Left.view(), u8"Чаще всего я чувствую скуку и вялость."},
+        {tul::Items[20].Right.view(), u8"Повседневные дела доставляют мне одни хлопоты и огорчения."},
+        {tul::Items[15].Right.view(), u8"Целеустремлённость — черта, которой мне недостаёт."},
+    };
+    for (const auto& [bytes, text] : known) {
+        // The program's own decoder, which puts the statements on screen, and the system's codec.
+        QCOMPARE(tul::platform::FromWindows1251(bytes), QString::fromUtf8(text));
+        bool error = true;
+        QCOMPARE(FromWindows1251(bytes, &error), QString::fromUtf8(text));
+        QVERIFY(!error);
+    }
+    for (int item = 1; item <= tul::ItemCount; ++item)
+        for (const auto* statement : {&tul::Items[item].Left, &tul::Items[item].Right})
+            QCOMPARE(tul::platform::FromWindows1251(statement->view()).size(), qsizetype{statement->length});
 }
 
 void tst_Questionnaire::windows1251TableMatchesTheSystemCodec()
@@ -376,6 +386,9 @@ void tst_Questionnaire::windows1251TableMatchesTheSystemCodec()
         if (byte != 0x7F && byte != 0x98)
             expectedBytes.append(static_cast<char>(byte));
     QCOMPARE(QByteArray(all.view().data(), all.length), expectedBytes);
+
+    // The program's own decoder gives every character back, whatever codecs the system has.
+    QCOMPARE(tul::platform::FromWindows1251(all.view()), QString::fromUtf8(ALL_PRINTABLE));
 
     bool error = true;
     QCOMPARE(FromWindows1251(all.view(), &error), QString::fromUtf8(ALL_PRINTABLE));
