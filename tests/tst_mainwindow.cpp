@@ -7,18 +7,20 @@
 #include "uifixtures.h"
 
 #include <QFontInfo>
+#include <QImage>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QWindow>
 
+#include <array>
+
 using namespace tul;
 using tul::testsupport::Choose;
 using tul::testsupport::Windows;
 
 namespace {
-const int SizedToCaption = -1;
 
 QPoint ScreenCentreFor(const QWidget& window, QSize outer)
 {
@@ -32,6 +34,8 @@ class tst_MainWindow : public QObject {
 private slots:
     void startScreenControls_data();
     void startScreenControls();
+    void startScreenShowsNothingButTheMenu();
+    void controlsLineUpInTheirBoxes();
     void creationOrderIsStackingOrder();
     void windowAsCreated();
     void windowIsCentredAtItsOuterSize();
@@ -51,60 +55,42 @@ private slots:
     void closeBoxEndsTheEventLoopWithAboutOpen();
 };
 
+// What each control is as created: where it belongs, whether it is shown by itself and enabled,
+// and the text it shows. Places are checked by what they are for (controlsLineUpInTheirBoxes)
+// and where each screen shows them (the tests of the two modes), not copied from the design.
 void tst_MainWindow::startScreenControls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");  // width and height -1: sized to the caption
-    QTest::addColumn<bool>("hidden");
     QTest::addColumn<bool>("enabled");
-    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("caption");  // null: not checked here (the memo's lines have a test of their own)
 
-    auto row = [](const char* name, const char* kind, const char* parent, QRect geometry, bool hidden, bool enabled,
-                  const QString& caption) {
-        QTest::newRow(name) << name << kind << parent << geometry << hidden << enabled << caption;
+    auto row = [](const QString& name, const char* kind, const char* parent, bool enabled, const QString& caption) {
+        QTest::newRow(qPrintable(name)) << name << QString("tul::platform::") + kind << parent << enabled << caption;
     };
     const char* client = "clientArea";
-    const QString none;
-    row("Box1", "tul::platform::GroupBox", client, {10, 25, 420, 140}, true, true, none);
-    row("Lableft", "tul::platform::Label", "Box1", {16, 16, 169, 65}, false, true, none);
-    row("Labright", "tul::platform::Label", "Box1", {240, 16, 172, 65}, false, true, none);
-    const int optionLeft[] = {90, 128, 166, 205, 243, 282, 320};
-    const int digitLeft[] = {94, 130, 168, 208, 246, 286, 322};
-    const char* digits[] = {"3", "2", "1", "0", "1", "2", "3"};
-    const char* options[] = {"R1", "R2", "R3", "R4", "R5", "R6", "R7"};
-    const char* statics[] = {"StaticText1", "StaticText2", "StaticText3", "StaticText4",
-                             "StaticText5", "StaticText6", "StaticText7"};
+    const QString none = "";
+    const QStringList digits{"3", "2", "1", "0", "1", "2", "3"};
+    row("Box1", "GroupBox", client, true, none);
+    row("Lableft", "Label", "Box1", true, none);
+    row("Labright", "Label", "Box1", true, none);
     for (int i = 0; i < 7; ++i)
-        row(options[i], "tul::platform::RadioButton", "Box1", {optionLeft[i], 110, 17, 17}, false, true, none);
+        row(QString("R%1").arg(i + 1), "RadioButton", "Box1", true, none);
     for (int i = 0; i < 7; ++i)
-        row(statics[i], "tul::platform::StaticText", "Box1", {digitLeft[i], 93, SizedToCaption, SizedToCaption}, false,
-            true, digits[i]);
-    row("Memo1", "tul::platform::Memo", client, {56, 32, 369, 105}, true, true,
-        "Инструкция\n\n"
-        "    Вам будут предложены пары противоположных утверждений.\n"
-        "Ваша задача — выбрать в каждой паре то, что, на ваш взгляд, точнее \n"
-        "соответствует действительности, и отметить одну из цифр: 1, 2 или \n"
-        "3, в зависимости от того, насколько вы уверены в сделанном выборе \n"
-        "(или 0, если оба утверждения кажутся вам одинаково верными).");
-    row("next", "tul::platform::Button", client, {440, 16, 75, 25}, true, true, "Продолжить");
-    row("next1", "tul::platform::Button", client, {440, 48, 160, 25}, true, true, "Следующий испытуемый");
-    row("Box2", "tul::platform::GroupBox", client, {72, 328, 320, 113}, true, true,
-        "Нажмите кнопку соотвествующую ответу в бланке");
-    row("blankLabel", "tul::platform::Label", "Box2", {80, 24, SizedToCaption, SizedToCaption}, false, true, none);
-    const char* buttons[] = {"B1", "B2", "B3", "B4", "B5", "B6", "B7"};
+        row(QString("StaticText%1").arg(i + 1), "StaticText", "Box1", true, digits[i]);
+    row("Memo1", "Memo", client, true, QString());
+    row("next", "Button", client, true, "Продолжить");
+    row("next1", "Button", client, true, "Следующий испытуемый");
+    row("Box2", "GroupBox", client, true, "Нажмите кнопку соотвествующую ответу в бланке");
+    row("blankLabel", "Label", "Box2", true, none);
     for (int i = 0; i < 7; ++i)
-        row(buttons[i], "tul::platform::Button", "Box2", {24 + 40 * i, 56, 35, 35}, false, true, digits[i]);
-    row("Box3", "tul::platform::GroupBox", client, {400, 312, 377, 137}, true, true, "Результаты теста");
-    const auto sized = [](int top) { return QRect(16, top, SizedToCaption, SizedToCaption); };
-    row("ojLab", "tul::platform::Label", "Box3", sized(32), false, true, "Осмысленность жизни");
-    row("s1Lab", "tul::platform::Label", "Box3", sized(48), false, true, "Цели" + QString(32, u' '));
-    row("s2Lab", "tul::platform::Label", "Box3", sized(64), false, true, "Процесс" + QString(25, u' '));
-    row("s3lab", "tul::platform::Label", "Box3", sized(80), false, true, "Результат" + QString(23, u' '));
-    row("s4lab", "tul::platform::Label", "Box3", sized(96), false, true, "Локус-контроль - Я" + QString(7, u' '));
-    row("s5lab", "tul::platform::Label", "Box3", sized(112), false, true, "Локус контроль - жизнь ");
-    row("next3", "tul::platform::Button", client, {448, 120, 75, 25}, true, false, "Продолжить");
+        row(QString("B%1").arg(i + 1), "Button", "Box2", true, digits[i]);
+    row("Box3", "GroupBox", client, true, "Результаты теста");
+    const QStringList results{"ojLab", "s1Lab", "s2Lab", "s3lab", "s4lab", "s5lab"};
+    for (int i = 0; i < 6; ++i)
+        row(results[i], "Label", "Box3", true, testsupport::DesignCaptions()[i]);
+    row("next3", "Button", client, false, "Продолжить");
 }
 
 void tst_MainWindow::startScreenControls()
@@ -112,8 +98,6 @@ void tst_MainWindow::startScreenControls()
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QString, parent);
-    QFETCH(QRect, geometry);
-    QFETCH(bool, hidden);
     QFETCH(bool, enabled);
     QFETCH(QString, caption);
 
@@ -122,14 +106,78 @@ void tst_MainWindow::startScreenControls()
     QVERIFY2(control, qPrintable(name));
     QCOMPARE(QString(control->metaObject()->className()), kind);
     QCOMPARE(control->parentWidget()->objectName(), parent);
-    QCOMPARE(control->pos(), geometry.topLeft());
-    if (geometry.width() == SizedToCaption)
-        QCOMPARE(control->size(), control->sizeHint());
-    else
-        QCOMPARE(control->size(), geometry.size());
-    QCOMPARE(control->isHidden(), hidden);
+    // Every control of the window itself starts hidden; those inside a box are shown with it.
+    QCOMPARE(control->isHidden(), parent == "clientArea");
     QCOMPARE(control->isEnabled(), enabled);
-    QCOMPARE(platform::CaptionOf(control), caption);
+    if (!caption.isNull())
+        QCOMPARE(platform::CaptionOf(control), caption);
+}
+
+// The start screen as drawn: nothing on the client area but its colour.
+void tst_MainWindow::startScreenShowsNothingButTheMenu()
+{
+    Windows windows;
+    QWidget* client = windows.Main().ClientArea();
+    const QImage drawn = client->grab().toImage();
+    QVERIFY(!drawn.isNull());
+    const QRgb ground = client->palette().color(QPalette::Window).rgb();
+    int others = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            others += drawn.pixel(x, y) != ground;
+    QCOMPARE(others, 0);
+}
+
+// The places inside the three boxes, by what they are for: each digit stands over its option
+// and the scale reads 3 2 1 0 1 2 3 from left to right, the answer buttons stand in one row in
+// their order, the result labels one under another, and nothing reaches out of its box.
+void tst_MainWindow::controlsLineUpInTheirBoxes()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QCOMPARE(form.Box1->geometry(), QRect(10, 25, 420, 140));  // placed by FormCreate from the start
+
+    const std::array<QWidget*, 7> options{form.R1, form.R2, form.R3, form.R4, form.R5, form.R6, form.R7};
+    const std::array<QWidget*, 7> digits{form.StaticText1, form.StaticText2, form.StaticText3, form.StaticText4,
+                                         form.StaticText5, form.StaticText6, form.StaticText7};
+    const std::array<QWidget*, 7> buttons{form.B1, form.B2, form.B3, form.B4, form.B5, form.B6, form.B7};
+    QString scale;
+    for (int i = 0; i < 7; ++i) {
+        const QRect option = options[i]->geometry();
+        const QRect digit = digits[i]->geometry();
+        QCOMPARE(option.size(), QSize(17, 17));
+        QCOMPARE(option.top(), options[0]->y());
+        if (i > 0) {
+            QVERIFY2(options[i - 1]->geometry().right() < option.left(), qPrintable(options[i]->objectName()));
+            QVERIFY2(buttons[i - 1]->geometry().right() < buttons[i]->x(), qPrintable(buttons[i]->objectName()));
+        }
+        QCOMPARE(digits[i]->size(), digits[i]->sizeHint());
+        QVERIFY2(digit.left() <= option.center().x() && option.center().x() <= digit.right() + 1,
+                 qPrintable(digits[i]->objectName() + " is not over " + options[i]->objectName()));
+        QVERIFY2(digit.bottom() < option.top(), qPrintable(digits[i]->objectName()));
+        QVERIFY2(form.Lableft->geometry().bottom() < digit.top(), qPrintable(digits[i]->objectName()));
+        scale += platform::CaptionOf(digits[i]);
+        QCOMPARE(buttons[i]->size(), QSize(35, 35));
+        QCOMPARE(buttons[i]->y(), form.B1->y());
+        QVERIFY2(form.blankLabel->geometry().bottom() < buttons[i]->y(), qPrintable(buttons[i]->objectName()));
+    }
+    QCOMPARE(scale, QString("3210123"));
+    QVERIFY(form.Lableft->geometry().right() < form.Labright->x());
+    QCOMPARE(form.Lableft->y(), form.Labright->y());
+
+    const std::array<QWidget*, 6> results{form.ojLab, form.s1Lab, form.s2Lab, form.s3lab, form.s4lab, form.s5lab};
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        QCOMPARE(results[i]->x(), form.ojLab->x());
+        QCOMPARE(results[i]->size(), results[i]->sizeHint());
+        if (i > 0)
+            QVERIFY2(results[i - 1]->geometry().bottom() < results[i]->y(), qPrintable(results[i]->objectName()));
+    }
+
+    for (QWidget* box :
+         {static_cast<QWidget*>(form.Box1), static_cast<QWidget*>(form.Box2), static_cast<QWidget*>(form.Box3)})
+        for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(box->rect().contains(child->geometry()),
+                     qPrintable(child->objectName() + " reaches out of " + box->objectName()));
 }
 
 void tst_MainWindow::creationOrderIsStackingOrder()

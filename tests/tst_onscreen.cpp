@@ -111,6 +111,8 @@ void tst_OnScreen::wholeRespondentThenTheNext()
     QVERIFY(!Choose(form.bgntest));
 
     QVERIFY(Press(form.next));
+    // What the respondent reads first, known here without the program's decoder.
+    QCOMPARE(form.Lableft->Caption(), QString("Чаще всего я чувствую скуку и вялость."));
     const QList<int> sheet = Sheet(MixedSheet);
     for (int item = 1; item <= 20; ++item) {
         VerifyItemScreen(form, item);
