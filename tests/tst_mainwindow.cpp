@@ -9,12 +9,15 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QWindow>
 
 #include <array>
+#include <memory>
 
 using namespace tul;
 using tul::testsupport::Choose;
@@ -51,6 +54,8 @@ private slots:
     void closingAboutLeavesTheProgramRunning();
     void homePageLabelDoesNothingWhenClicked();
 
+    void globalsGoBackToNullWithTheirWindows();
+    void exitCodeIsTheEventLoops();
     void exitEndsTheEventLoop();
     void closeBoxEndsTheEventLoopWithAboutOpen();
 };
@@ -452,6 +457,42 @@ void tst_MainWindow::homePageLabelDoesNothingWhenClicked()
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     QVERIFY(windows.About().isVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void tst_MainWindow::globalsGoBackToNullWithTheirWindows()
+{
+    auto main = std::make_unique<ui::TtulForm>();
+    auto about = std::make_unique<ui::TAboutBox>();
+    QCOMPARE(ui::tulForm, main.get());
+    QCOMPARE(ui::AboutBox, about.get());
+    // Not QCOMPARE: it would print a pointer that dangles by reading the object behind it.
+    about.reset();
+    QVERIFY2(ui::AboutBox == nullptr, "AboutBox still designates the destroyed about window");
+    QCOMPARE(ui::tulForm, main.get());
+    main.reset();
+    QVERIFY2(ui::tulForm == nullptr, "tulForm still designates the destroyed main window");
+}
+
+// The real program, whose event loop a preloaded helper ends with code 3 once both windows exist:
+// the process ends with that code, not with one of its own, and without a crash on the way out.
+void tst_MainWindow::exitCodeIsTheEventLoops()
+{
+    QTemporaryDir workingDirectory;
+    QVERIFY(workingDirectory.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LD_PRELOAD", TUL_EXIT_SHIM);
+    // Under the address sanitizer its runtime must come first, unless told that a preload is meant.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    QProcess tul;
+    tul.setProcessEnvironment(environment);
+    tul.setWorkingDirectory(workingDirectory.path());
+    tul.start(TUL_BINARY, QStringList{});
+    QVERIFY2(tul.waitForFinished(30000), "tul did not end within 30 s");
+    const QString said = QString::fromUtf8(tul.readAllStandardError());
+    QVERIFY2(tul.exitStatus() == QProcess::NormalExit, qPrintable(said));
+    QCOMPARE(QString::fromUtf8(tul.readAllStandardOutput()).trimmed(), QString("AboutBox tulForm"));
+    QCOMPARE(tul.exitCode(), 3);
 }
 
 void tst_MainWindow::exitEndsTheEventLoop()

@@ -16,6 +16,5 @@ int main(int argc, char* argv[])
     auto aboutWindow = std::make_unique<tul::ui::TAboutBox>();
 
     mainWindow->show();
-    QApplication::exec();
-    return 0;
+    return QApplication::exec();
 }

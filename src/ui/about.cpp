@@ -52,4 +52,6 @@ TAboutBox::TAboutBox() : Form(Frame::Single)
     ProgramIcon->SetPicture(AboutLogoImage());
 }
 
+TAboutBox::~TAboutBox() { AboutBox = nullptr; }
+
 }  // namespace tul::ui

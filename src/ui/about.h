@@ -11,6 +11,7 @@ class TAboutBox : public platform::Form {
     Q_OBJECT
 public:
     TAboutBox();
+    ~TAboutBox() override;  // AboutBox goes back to null: nothing can reach a destroyed window
 
     platform::Panel* Panel1;
     platform::Image* ProgramIcon;

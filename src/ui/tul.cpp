@@ -103,6 +103,8 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     FormCreate();
 }
 
+TtulForm::~TtulForm() { tulForm = nullptr; }
+
 void TtulForm::BuildMenu()
 {
     MainMenu1 = menuBar();

@@ -16,6 +16,7 @@ class TtulForm : public platform::Form {
     Q_OBJECT
 public:
     TtulForm();
+    ~TtulForm() override;  // tulForm goes back to null: nothing can reach a destroyed window
 
     platform::GroupBox* Box1;
     platform::Label* Lableft;
