@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QRgb Silver = qRgb(192, 192, 192);
@@ -12,6 +14,27 @@ bool IsFillBlue(QRgb c) { return qBlue(c) >= 160 && qRed(c) <= 96 && qGreen(c) <
 
 // Much darker than the fill and still blue rather than grey: the letters' outline.
 bool IsOutline(QRgb c) { return qBlue(c) <= 120 && qBlue(c) > qRed(c) + 24 && qRed(c) <= 48 && qGreen(c) <= 48; }
+
+// The share of each cell of a grid laid over the icon that its letters cover: opaque pixels
+// lighter than the drop shadow (grey 64; the darkest shade of the letters is 112). Icons of
+// any size can so be set side by side.
+QList<double> LetterCoverage(const QImage& image, int grid)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const double cell = static_cast<double>(argb.width()) / grid;
+    QList<double> coverage(grid * grid, 0.0);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const int gx = static_cast<int>(x / cell);
+            const int gy = static_cast<int>(y / cell);
+            const QRgb c = argb.pixel(x, y);
+            if (qAlpha(c) >= 128 && qGreen(c) > 88)
+                coverage[gy * grid + gx] += 1.0 / (cell * cell);
+        }
+    return coverage;
+}
+
+QString SizeName(int size) { return QStringLiteral("%1 x %1").arg(size); }
 
 QRect InkedExtent(const QImage& image, QRgb ground)
 {
@@ -31,8 +54,16 @@ class tst_Artwork : public QObject {
 private slots:
     void iconIsThirtyTwoSquareInSixteenColours();
     void iconIsGreyLetteringOnTransparentGround();
-    void iconMatchesThePackagedPng();
-    void applicationIconOffersTheImage();
+    void themeIconIsGreyOnTransparentGround_data();
+    void themeIconIsGreyOnTransparentGround();
+    void themeIconIsTheSameDesignAtEverySize_data();
+    void themeIconIsTheSameDesignAtEverySize();
+    void largeIconIsDrawnNotScaledUp_data();
+    void largeIconIsDrawnNotScaledUp();
+    void themeIconMatchesThePackagedPng_data();
+    void themeIconMatchesThePackagedPng();
+    void noIconAtOtherSizes();
+    void applicationIconOffersEverySize();
     void logoIsA24BitPictureOnASilverField();
     void logoLetteringIsBlueAndOutlined();
     void logoWordRunsAlongTheHeight();
@@ -73,21 +104,136 @@ void tst_Artwork::iconIsGreyLetteringOnTransparentGround()
     QVERIFY2(greys.size() >= 3, qPrintable(QString::number(greys.size())));
 }
 
-void tst_Artwork::iconMatchesThePackagedPng()
+void tst_Artwork::themeIconIsGreyOnTransparentGround_data()
 {
-    const QString path = QStringLiteral(TUL_PACKAGING_DIR "/tul.png");
+    QTest::addColumn<int>("size");
+    for (const int size : tul::ui::ApplicationIconSizes)
+        QTest::addRow("%s", qPrintable(SizeName(size))) << size;
+}
+
+void tst_Artwork::themeIconIsGreyOnTransparentGround()
+{
+    QFETCH(int, size);
+    const QImage icon = tul::ui::ApplicationIconImage(size).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(icon.size(), QSize(size, size));
+    int clear = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const QRgb c = icon.pixel(x, y);
+            clear += qAlpha(c) == 0;
+            if (qAlpha(c) != 0 && (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)))
+                QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is not grey: %3").arg(x).arg(y).arg(c, 8, 16)));
+        }
+    // Rows above and below the lettering stay clear.
+    QVERIFY2(clear >= size * size / 3, qPrintable(QString::number(clear)));
+}
+
+// Every size shows the letters where the 32 x 32 icon has them. Both laid over one 16 x 16
+// grid, the share of each cell that the letters cover (not their shadow) agrees: the soft
+// overlap is at least 80 % (the 32 x 32 icon and its own mirror image reach 54 %).
+void tst_Artwork::themeIconIsTheSameDesignAtEverySize_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : tul::ui::ApplicationIconSizes)
+        if (size != 32)
+            QTest::addRow("%s", qPrintable(SizeName(size))) << size;
+}
+
+void tst_Artwork::themeIconIsTheSameDesignAtEverySize()
+{
+    QFETCH(int, size);
+    constexpr int Grid = 16;
+    const QList<double> reference = LetterCoverage(tul::ui::ApplicationIconImage(), Grid);
+    const QList<double> icon = LetterCoverage(tul::ui::ApplicationIconImage(size), Grid);
+    double common = 0;
+    double total = 0;
+    for (qsizetype i = 0; i < reference.size(); ++i) {
+        common += 2 * std::min(reference[i], icon[i]);
+        total += reference[i] + icon[i];
+    }
+    const double overlap = total > 0 ? common / total : 0;
+    qInfo("%s: the letters overlap those of the 32 x 32 icon by %.1f %%", qPrintable(SizeName(size)), 100 * overlap);
+    QVERIFY2(overlap >= 0.8, qPrintable(QString::number(overlap)));
+}
+
+// A picture scaled up from 32 x 32 is either blocky (nearest pixel: whole blocks of one colour,
+// no edge in between) or blurred (smooth scaling: every edge a soft band several pixels wide).
+// A drawn one has its straight edges on whole pixels and softens only its slanted and curved
+// edges, by one pixel.
+void tst_Artwork::largeIconIsDrawnNotScaledUp_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : tul::ui::ApplicationIconSizes)
+        if (size > 32)
+            QTest::addRow("%s", qPrintable(SizeName(size))) << size;
+}
+
+void tst_Artwork::largeIconIsDrawnNotScaledUp()
+{
+    QFETCH(int, size);
+    const QImage icon = tul::ui::ApplicationIconImage(size).convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    int partial = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int alpha = qAlpha(icon.pixel(x, y));
+            opaque += alpha == 255;
+            partial += alpha != 0 && alpha != 255;
+        }
+    // The slanted leg of "Л" and the curves of "У" come out smooth...
+    QVERIFY2(partial > 0, "no antialiased edge at all");
+    // ...along an edge about one pixel wide. The slanted and curved edges, with those of their
+    // shadow, run about two and a half widths of the icon; straight edges stay hard, also at
+    // 48 x 48, where a pixel of the 32 x 32 design is one and a half.
+    const int edgeBudget = size * 5 / 2;
+    qInfo("%s: %d opaque, %d partly transparent pixels (at most %d)", qPrintable(SizeName(size)), opaque, partial,
+          edgeBudget);
+    QVERIFY2(partial <= edgeBudget, qPrintable(QStringLiteral("%1 > %2").arg(partial).arg(edgeBudget)));
+
+    // Not blocks of the 32 x 32 pixels: some pixels differ from the 32 x 32 pixel they stand in.
+    const QImage small = tul::ui::ApplicationIconImage().convertToFormat(QImage::Format_ARGB32);
+    int unlike = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            unlike += icon.pixel(x, y) != small.pixel(x * 32 / size, y * 32 / size);
+    QVERIFY2(unlike >= size * size / 50, qPrintable(QString::number(unlike)));
+}
+
+void tst_Artwork::themeIconMatchesThePackagedPng_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : tul::ui::ApplicationIconSizes)
+        QTest::addRow("%s", qPrintable(SizeName(size))) << size;
+}
+
+void tst_Artwork::themeIconMatchesThePackagedPng()
+{
+    QFETCH(int, size);
+    const QString path = QStringLiteral(TUL_PACKAGING_DIR "/icons/hicolor/%1x%1/apps/org.example.tul.png").arg(size);
     const QImage packaged(path);
     QVERIFY2(!packaged.isNull(), qPrintable(path));
     QCOMPARE(packaged.convertToFormat(QImage::Format_ARGB32),
-             tul::ui::ApplicationIconImage().convertToFormat(QImage::Format_ARGB32));
+             tul::ui::ApplicationIconImage(size).convertToFormat(QImage::Format_ARGB32));
 }
 
-void tst_Artwork::applicationIconOffersTheImage()
+void tst_Artwork::noIconAtOtherSizes()
+{
+    for (const int size : {0, 24, 31, 33, 512})
+        QVERIFY2(tul::ui::ApplicationIconImage(size).isNull(), qPrintable(QString::number(size)));
+}
+
+void tst_Artwork::applicationIconOffersEverySize()
 {
     const QIcon icon = tul::ui::ApplicationIcon();
-    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    QList<QSize> sizes;
+    for (const int size : tul::ui::ApplicationIconSizes)
+        sizes << QSize(size, size);
+    QCOMPARE(icon.availableSizes(), sizes);
+    // The window's own icon at 32 x 32 is the 16-colour image itself.
     QCOMPARE(icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
              tul::ui::ApplicationIconImage().convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(icon.pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32),
+             tul::ui::ApplicationIconImage(256).convertToFormat(QImage::Format_ARGB32));
 }
 
 void tst_Artwork::logoIsA24BitPictureOnASilverField()

@@ -24,7 +24,8 @@ const ControlDesign AboutDesign[] = {
     {"Panel1",      Kind::Panel, nullptr,    8,  8, 241, 137, nullptr, nullptr, 0, 0, Colour::ActiveBorder},
     {"ProgramIcon", Kind::Image, "Panel1",   8,  8,  49, 121, nullptr, nullptr, NoTabStop},
     {"ProductName", Kind::Label, "Panel1",  64,  8, 108,  45, "Тест тулографии", &ProductNameFont, NoTabStop, WordWrap | AutoSize},
-    {"Label1",      Kind::Label, "Panel1",  64, 72,  64,  13, "Версия  0.99", nullptr, NoTabStop, AutoSize},
+    // The version is the project's own (CMakeLists.txt).
+    {"Label1",      Kind::Label, "Panel1",  64, 72,  64,  13, "Версия  " TUL_VERSION, nullptr, NoTabStop, AutoSize},
     // Looks like a link but does nothing when clicked.
     {"Label2",      Kind::Label, "Panel1",  64, 96,  91,  13, "http://tul.example.org", &LinkFont, NoTabStop, AutoSize | Transparent},
 };

@@ -8,7 +8,11 @@
 #include <QPolygonF>
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace tul::ui {
@@ -16,13 +20,16 @@ namespace tul::ui {
 namespace {
 
 // ---- The icon ---------------------------------------------------------------------
-// Drawn pixel by pixel: at 32 x 32 a font rendered without antialiasing looks ragged,
-// and with antialiasing it would need more than 16 colours.
+// One design at every size: the word "ТУЛ" in raised grey letters, lit from the top left,
+// with a drop shadow below and to the right so that they also stand out on white. At 16 and
+// 32 pixels the letters are drawn pixel by pixel: a font or an outline rendered that small
+// looks ragged without antialiasing and would need more than 16 colours with it. From 48
+// pixels up they are drawn from their outlines, every straight edge on a whole pixel.
 
-constexpr int IconSize = 32;
+// '#' is lettering, '.' is ground. The shading is worked out from the mask below.
+using IconMask = std::span<const std::string_view>;
 
-// '#' is lettering, '.' is ground. The shading is worked out from this mask below.
-constexpr std::array<std::string_view, IconSize> IconMask = {
+constexpr std::array<std::string_view, 32> IconMask32 = {
     "................................", "................................", "................................",
     "................................", "................................", "................................",
     "#########..###...###....########", "#########..###...###....########", "#########..###...###....########",
@@ -36,8 +43,16 @@ constexpr std::array<std::string_view, IconSize> IconMask = {
     "................................", "................................",
 };
 
+// Half the size: strokes two pixels wide, one pixel between the letters.
+constexpr std::array<std::string_view, 16> IconMask16 = {
+    "................", "................", "................", "####.##.##.#####",
+    "####.##.##.#####", ".##..##.##.##.##", ".##..##.##.##.##", ".##...####.##.##",
+    ".##....###.##.##", ".##.....##.##.##", ".##.....##.##.##", ".##..#####.##.##",
+    ".##..####..##.##", "................", "................", "................",
+};
+
 // Colour table indices. The table is filled up to 16 entries with further greys so that
-// the icon is a plain 16-colour image.
+// the small icons are plain 16-colour images.
 enum IconColour : uchar { Ground, Highlight, Face, Shade, Shadow, IconColourCount };
 
 QList<QRgb> IconColourTable()
@@ -55,19 +70,126 @@ QList<QRgb> IconColourTable()
     return table;
 }
 
-bool IsInk(int x, int y) { return x >= 0 && y >= 0 && x < IconSize && y < IconSize && IconMask[y][x] == '#'; }
-
-// Raised letters lit from the top left: lit edges light, far edges dark, a one-pixel
-// drop shadow below and to the right so that the letters also stand out on white.
-uchar IconPixel(int x, int y)
+bool IsInk(IconMask mask, int x, int y)
 {
-    if (!IsInk(x, y))
-        return IsInk(x - 1, y - 1) ? Shadow : Ground;
-    if (!IsInk(x, y - 1) || !IsInk(x - 1, y))
+    const auto size = static_cast<int>(mask.size());
+    return x >= 0 && y >= 0 && x < size && y < size && mask[y][x] == '#';
+}
+
+// Raised letters lit from the top left: lit edges light, far edges dark, a one-pixel drop
+// shadow below and to the right, except in a gap one pixel wide, which it would close.
+uchar IconPixel(IconMask mask, int x, int y)
+{
+    if (!IsInk(mask, x, y)) {
+        const bool gap =
+            (IsInk(mask, x - 1, y) && IsInk(mask, x + 1, y)) || (IsInk(mask, x, y - 1) && IsInk(mask, x, y + 1));
+        return IsInk(mask, x - 1, y - 1) && !gap ? Shadow : Ground;
+    }
+    if (!IsInk(mask, x, y - 1) || !IsInk(mask, x - 1, y))
         return Highlight;
-    if (!IsInk(x, y + 1) || !IsInk(x + 1, y))
+    if (!IsInk(mask, x, y + 1) || !IsInk(mask, x + 1, y))
         return Shade;
     return Face;
+}
+
+QImage PixelIcon(IconMask mask)
+{
+    const auto size = static_cast<int>(mask.size());
+    QImage image(size, size, QImage::Format_Indexed8);
+    image.setColorTable(IconColourTable());
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            image.setPixel(x, y, IconPixel(mask, x, y));
+    return image;
+}
+
+// The letters of the 32-pixel mask as outlines, in its units (32 across, y down), scaled to
+// `scale` pixels a unit. Every coordinate is rounded to a whole pixel after scaling, so that
+// straight edges stay sharp also where a unit is not a whole number of pixels.
+class IconOutline {
+public:
+    explicit IconOutline(double scale) : scale_(scale) { path_.setFillRule(Qt::WindingFill); }
+
+    void Rect(double left, double top, double right, double bottom)
+    {
+        path_.addRect(QRectF(QPointF(At(left), At(top)), QPointF(At(right), At(bottom))));
+    }
+
+    void Polygon(std::initializer_list<QPointF> corners)
+    {
+        QPolygonF polygon;
+        for (const QPointF& corner : corners)
+            polygon << QPointF(At(corner.x()), At(corner.y()));
+        path_.addPolygon(polygon);
+        path_.closeSubpath();
+    }
+
+    // A quarter of a ring about (x, y) between the radii `inner` and `outer`, from the angle
+    // `from` a quarter turn on in the direction of `sweep` (degrees, counter-clockwise on screen).
+    void QuarterRing(double x, double y, double inner, double outer, double from, double sweep)
+    {
+        const QRectF out(QPointF(At(x - outer), At(y - outer)), QPointF(At(x + outer), At(y + outer)));
+        const QRectF in(QPointF(At(x - inner), At(y - inner)), QPointF(At(x + inner), At(y + inner)));
+        QPainterPath ring;
+        ring.arcMoveTo(out, from);
+        ring.arcTo(out, from, sweep);
+        ring.arcTo(in, from + sweep, -sweep);
+        ring.closeSubpath();
+        path_.addPath(ring);
+    }
+
+    QPainterPath Path() const { return path_.simplified(); }
+
+private:
+    double At(double units) const { return std::round(units * scale_); }
+
+    double scale_;
+    QPainterPath path_;
+};
+
+QPainterPath IconLettering(double scale)
+{
+    IconOutline letters(scale);
+    // Т
+    letters.Rect(0, 6, 9, 9);
+    letters.Rect(3, 9, 6, 26);
+    // У: the left arm curves into the right stroke, which turns left into a tail at the foot.
+    letters.Rect(11, 6, 14, 11);
+    letters.QuarterRing(17, 11, 3, 6, 180, 90);
+    letters.Rect(17, 6, 20, 20);
+    letters.QuarterRing(14, 20, 3, 6, 0, -90);
+    letters.Rect(11, 23, 14, 26);
+    // Л: the left leg leans outwards towards the baseline.
+    letters.Rect(24, 6, 32, 9);
+    letters.Polygon({{24, 8}, {27, 8}, {27, 17}, {25, 26}, {22, 26}, {24, 17}});
+    letters.Rect(29, 9, 32, 26);
+    return letters.Path();
+}
+
+// The shading of IconPixel for outlines: `unit` is the width of one pixel of the 32-pixel icon.
+QImage OutlineIcon(int size)
+{
+    const double scale = size / 32.0;
+    const double unit = std::max(1.0, std::round(scale));
+    const QPainterPath ink = IconLettering(scale);
+    const auto moved = [&ink](double dx, double dy) { return ink.translated(dx, dy); };
+    // Where the pixel to the right and the one below are ink too: neither edge is near.
+    const QPainterPath face = ink.intersected(moved(-unit, 0)).intersected(moved(0, -unit));
+    // Where the pixel to the left or the one above is ground: the lit edges.
+    const QPainterPath lit = ink.subtracted(moved(unit, 0).intersected(moved(0, unit)));
+
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QList<QRgb> colours = IconColourTable();
+    // Each layer over the one before, so that no seam between two shades lets the ground through.
+    painter.fillPath(moved(unit, unit), QColor(colours[Shadow]));
+    painter.fillPath(ink, QColor(colours[Shade]));
+    painter.fillPath(face, QColor(colours[Face]));
+    painter.fillPath(lit, QColor(colours[Highlight]));
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 // ---- The logo ---------------------------------------------------------------------
@@ -126,17 +248,28 @@ constexpr double LetterPixels = 31;  // height of the capitals, across the pictu
 
 }  // namespace
 
-QImage ApplicationIconImage()
+QImage ApplicationIconImage() { return PixelIcon(IconMask32); }
+
+QImage ApplicationIconImage(int size)
 {
-    QImage image(IconSize, IconSize, QImage::Format_Indexed8);
-    image.setColorTable(IconColourTable());
-    for (int y = 0; y < IconSize; ++y)
-        for (int x = 0; x < IconSize; ++x)
-            image.setPixel(x, y, IconPixel(x, y));
-    return image;
+    switch (size) {
+    case 16: return PixelIcon(IconMask16);
+    case 32: return PixelIcon(IconMask32);
+    case 48:
+    case 64:
+    case 128:
+    case 256: return OutlineIcon(size);
+    default: return {};
+    }
 }
 
-QIcon ApplicationIcon() { return QIcon(QPixmap::fromImage(ApplicationIconImage())); }
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (const int size : ApplicationIconSizes)
+        icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
+    return icon;
+}
 
 QImage AboutLogoImage()
 {

@@ -6,13 +6,24 @@
 #include <QIcon>
 #include <QImage>
 
+#include <array>
+
 namespace tul::ui {
 
 // The application icon: 32 x 32, indexed with a 16-entry colour table, grey lettering
 // "ТУЛ" on a transparent ground. Needs no application object.
 QImage ApplicationIconImage();
 
-// The icon above as a QIcon. Needs a QGuiApplication (it goes through a QPixmap).
+// The sizes, in pixels, at which the icon is drawn for the desktop's icon theme.
+inline constexpr std::array<int, 6> ApplicationIconSizes{16, 32, 48, 64, 128, 256};
+
+// The icon at one of ApplicationIconSizes, square, all of one design: at 16 and 32 pixel by
+// pixel in the 16 colours of the image above (at 32 it is that image), from 48 up drawn from
+// the letters' outlines with antialiasing. A null image for any other size. Needs no
+// application object.
+QImage ApplicationIconImage(int size);
+
+// The icon at all its sizes, as a QIcon. Needs a QGuiApplication (it goes through QPixmap).
 QIcon ApplicationIcon();
 
 // The about window's logo: 45 wide, 143 high, 24 bits per pixel, the word "ТУЛ" in

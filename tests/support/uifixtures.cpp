@@ -131,6 +131,8 @@ void DialogCatcher::Poll()
     seen.icon = box->icon();
     seen.buttonCount = static_cast<int>(box->buttons().size());
     seen.okButton = box->button(QMessageBox::Ok) != nullptr;
+    for (const QAbstractButton* button : box->buttons())
+        seen.buttonTexts << button->text();
     seen_.push_back(seen);
     if (QAbstractButton* ok = box->button(QMessageBox::Ok))
         ok->click();

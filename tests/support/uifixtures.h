@@ -68,6 +68,7 @@ struct SeenDialog {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttonCount = 0;
     bool okButton = false;
+    QStringList buttonTexts;
 };
 
 // While it lives, records and closes (with OK) every modal message box that opens.

@@ -1,0 +1,109 @@
+#include "platform/startup.h"
+
+#include <QByteArray>
+#include <QLibraryInfo>
+#include <QList>
+#include <QTranslator>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace tul::platform {
+
+namespace {
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+// While the application object is being created, the toolkit's messages are held back here:
+// they are passed on once it has been created, or replaced by one line if it cannot be.
+QList<HeldMessage>* heldMessages = nullptr;
+QtMessageHandler handlerBefore = nullptr;
+
+// Gives the held messages to the handler that was there before, in the order they came.
+void PassOnHeld()
+{
+    qInstallMessageHandler(handlerBefore);
+    for (const HeldMessage& message : *heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        // A fatal message is reported, not acted on: the caller decides how the process ends.
+        qt_message_output(message.type == QtFatalMsg ? QtCriticalMsg : message.type, context, message.text);
+    }
+    heldMessages->clear();
+}
+
+bool MentionsDisplay(const HeldMessage& message)
+{
+    return message.category.startsWith("qt.qpa") && message.text.contains(u"display", Qt::CaseInsensitive);
+}
+
+// The one line for a start that failed for want of a display; empty where the failure had
+// another cause.
+QByteArray NoDisplayLine(const QList<HeldMessage>& messages)
+{
+    const QByteArray x11 = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (x11.isEmpty() && wayland.isEmpty())
+        return "tul: no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    for (const HeldMessage& message : messages) {
+        if (!MentionsDisplay(message))
+            continue;
+        const bool onWayland = x11.isEmpty() || qgetenv("QT_QPA_PLATFORM").startsWith("wayland");
+        return onWayland ? "tul: cannot connect to the Wayland display \"" + wayland + '"'
+                         : "tul: cannot connect to the display \"" + x11 + '"';
+    }
+    return {};
+}
+
+[[noreturn]] void FailStart(const HeldMessage& fatal)
+{
+    heldMessages->append(fatal);
+    const QByteArray line = NoDisplayLine(*heldMessages);
+    if (line.isEmpty())
+        PassOnHeld();
+    else
+        std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+    // Nothing half-started is torn down: the toolkit would abort on its way.
+    std::_Exit(1);
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    HeldMessage message{type, QByteArray(context.category), text};
+    if (type == QtFatalMsg)
+        FailStart(message);
+    heldMessages->append(std::move(message));
+}
+
+}  // namespace
+
+std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
+{
+    QList<HeldMessage> held;
+    heldMessages = &held;
+    handlerBefore = qInstallMessageHandler(HoldMessage);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    PassOnHeld();
+    heldMessages = nullptr;
+    LoadToolkitTranslation(*application);
+    return application;
+}
+
+QString ToolkitTranslations() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
+
+bool LoadToolkitTranslation(QCoreApplication& application, const QString& directory)
+{
+    // A child of the application object, which deletes it.
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QStringLiteral("qtbase_ru"), directory) && QCoreApplication::installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
+}
+
+}  // namespace tul::platform

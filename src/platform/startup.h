@@ -1,0 +1,28 @@
+#pragma once
+
+// Starting the toolkit: the application object, and the toolkit's own texts in Russian.
+
+#include <QApplication>
+
+#include <memory>
+
+namespace tul::platform {
+
+// Where the toolkit keeps its translations.
+QString ToolkitTranslations();
+
+// Creates the application object, with the toolkit's own texts in Russian (LoadToolkitTranslation).
+// Where it cannot reach a display (none is set, or the one set does not answer), this writes one
+// line that says so to standard error and ends the process with exit code 1, instead of the
+// toolkit's messages and an abort. Should the toolkit fail to start for another reason, its own
+// messages are written and the process ends with code 1 too. Messages the toolkit gives while
+// starting are passed on once it has started.
+std::unique_ptr<QApplication> StartApplication(int& argc, char** argv);
+
+// Makes the toolkit's own texts Russian (standard buttons such as the error box's, context
+// menus) from the toolkit's translation "qtbase_ru" in `directory`, by default the toolkit's own
+// translations directory. The program's own captions and messages are not translated and stay
+// as they are. Returns false, and changes nothing, where that translation is not there.
+bool LoadToolkitTranslation(QCoreApplication& application, const QString& directory = ToolkitTranslations());
+
+}  // namespace tul::platform

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Builds the Debian package the way `bash scripts/package` does (the release preset, CPack's DEB
+# generator), in a temporary directory, and checks it without installing it: its name, its
+# control fields, its dependencies (and that apt can satisfy them here), its files, their modes
+# and owners, a binary without RUNPATH, and the desktop entry, the AppStream metadata and the
+# icons as installed. Nothing outside the temporary directory is changed.
+#
+# Usage: tst_debian_package.sh SOURCE-DIRECTORY VERSION
+set -uo pipefail
+
+if [ $# -ne 2 ] || [ ! -f "$1/CMakePresets.json" ]; then
+    echo "usage: $0 SOURCE-DIRECTORY VERSION" >&2
+    exit 2
+fi
+source_dir=$(realpath "$1")
+version=$2
+
+failures=0
+ok()   { echo "ok   - $*"; }
+fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
+die()  { echo "FAIL - $*"; exit 1; }
+
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps file readelf apt-get desktop-file-validate appstreamcli; do
+    command -v "$tool" >/dev/null || die "$tool is not installed (bash scripts/setup)"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tul-deb.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# --- build it: the release preset's settings, into a directory of this test's own
+cd "$source_dir" || die "cannot enter $source_dir"
+if ! { cmake --preset release -B "$work/build" &&
+       cmake --build "$work/build" -j6 &&
+       cpack --config "$work/build/CPackConfig.cmake" -B "$work/out"; } >"$work/build.log" 2>&1; then
+    tail -n 40 "$work/build.log"
+    die "the package could not be built"
+fi
+arch=$(dpkg --print-architecture)
+deb=$work/out/tul_${version}_${arch}.deb
+mapfile -t debs < <(find "$work/out" -maxdepth 1 -name '*.deb' -printf '%f\n')
+if [ "${#debs[@]}" -eq 1 ] && [ -f "$deb" ]; then
+    ok "built ${deb##*/}"
+else
+    die "expected exactly tul_${version}_${arch}.deb, found: ${debs[*]:-nothing}"
+fi
+echo "# dpkg-deb -I ${deb##*/}"
+dpkg-deb -I "$deb" | sed 's/^/#  /'
+
+# --- control fields
+field() { dpkg-deb -f "$deb" "$1"; }
+expect_field() {   # NAME EXTENDED-REGEX
+    local value
+    value=$(field "$1")
+    if [[ $value =~ $2 ]]; then ok "$1: $value"; else fail "$1 is '$value', expected to match /$2/"; fi
+}
+expect_field Package '^tul$'
+expect_field Version "^${version//./\\.}$"
+expect_field Architecture "^${arch}$"
+expect_field Maintainer '^[^<>]+ <[^@ ]+@[^@ ]+>$'
+expect_field Section '^science$'
+expect_field Priority '^optional$'
+expect_field Homepage '^https?://'
+# A one-line summary, then a description of its own that is more than the summary again.
+description=$(field Description)
+summary=${description%%$'\n'*}
+if [ -n "$summary" ] && [ "${#summary}" -le 80 ] && [ "$(wc -l <<<"$description")" -ge 3 ]; then
+    ok "Description: '$summary' and $(($(wc -l <<<"$description") - 1)) more lines"
+else
+    fail "Description is not a summary line with a longer description below: '$description'"
+fi
+
+# --- dependencies: the libraries the binary links (dpkg-shlibdeps, with versions) and the
+# packages the program needs without linking them
+depends=$(field Depends)
+IFS=, read -ra items <<<"$depends"
+names=()
+for item in "${items[@]}"; do
+    item=${item# }
+    names+=("${item%% *}")
+done
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+    if [[ ", $depends," =~ ", $needed (>= "[^\)]+")," ]]; then ok "depends on $needed, with its version"
+    else fail "Depends lacks $needed with a version: $depends"; fi
+done
+for needed in fonts-liberation2 fonts-dejavu-core qt6-translations-l10n; do
+    if printf '%s\n' "${names[@]}" | grep -qx "$needed"; then ok "depends on $needed"
+    else fail "Depends lacks $needed: $depends"; fi
+done
+dupes=$(printf '%s\n' "${names[@]}" | sort | uniq -d)
+[ -z "$dupes" ] && ok "no package named twice in Depends" || fail "named twice in Depends: $dupes"
+# apt can satisfy every dependency on this system; --simulate installs nothing.
+if apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 && grep -q '^Inst tul ' "$work/apt.log"; then
+    ok "apt-get install --simulate would install it: $(grep -c '^Inst ' "$work/apt.log") package(s)"
+else
+    fail "apt-get install --simulate cannot install it:"
+    sed 's/^/#   /' "$work/apt.log"
+fi
+
+# --- contents: exactly these files, root's, with these modes
+expected_files="-rwxr-xr-x ./usr/bin/tul
+-rw-r--r-- ./usr/share/applications/org.example.tul.desktop
+-rw-r--r-- ./usr/share/metainfo/org.example.tul.metainfo.xml"
+for size in 16 32 48 64 128 256; do
+    expected_files+=$'\n'"-rw-r--r-- ./usr/share/icons/hicolor/${size}x${size}/apps/org.example.tul.png"
+done
+dpkg-deb -c "$deb" >"$work/contents"
+files=$(awk '$1 !~ /^d/ {print $1, $6}' "$work/contents" | sort)
+if [ "$files" = "$(sort <<<"$expected_files")" ]; then
+    ok "contents: the $(wc -l <<<"$files") files expected, with their modes"
+else
+    fail "contents differ from those expected (< found, > expected):"
+    diff <(echo "$files") <(sort <<<"$expected_files") | grep '^[<>]' | sed 's/^/#   /'
+fi
+owners=$(awk '{print $2}' "$work/contents" | sort -u)
+[ "$owners" = "root/root" ] && ok "every entry belongs to root/root" || fail "owners: $owners"
+dirs=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print $1, $6}' "$work/contents")
+[ -z "$dirs" ] && ok "every directory is drwxr-xr-x" || fail "directories with other modes: $dirs"
+if dpkg-deb -I "$deb" md5sums >/dev/null 2>&1; then ok "md5sums present"; else fail "no md5sums"; fi
+
+# --- what it installs, unpacked without installing
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+binary=$root/usr/bin/tul
+if readelf -d "$binary" | grep -qE '\((RUNPATH|RPATH)\)'; then
+    fail "the binary carries a search path: $(readelf -d "$binary" | grep -E 'RUNPATH|RPATH')"
+else
+    ok "the binary has neither RUNPATH nor RPATH"
+fi
+if readelf -S "$binary" | grep -q '\.debug_info'; then
+    fail "the binary still has its debugging information"
+else
+    ok "the binary is stripped: $(stat -c %s "$binary") bytes"
+fi
+
+desktop=$root/usr/share/applications/org.example.tul.desktop
+metainfo=$root/usr/share/metainfo/org.example.tul.metainfo.xml
+out=$(desktop-file-validate "$desktop" 2>&1)
+[ -z "$out" ] && ok "desktop-file-validate prints nothing" || fail "desktop-file-validate: $out"
+out=$(appstreamcli validate-tree --no-net --pedantic --format=yaml "$root" 2>&1)
+[ -z "$out" ] && ok "appstreamcli validate-tree --pedantic prints nothing" || fail "appstreamcli validate-tree: $out"
+# The entry starts the installed binary and names the installed icon; the metadata knows both.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[ -x "$root/usr/bin/${exec_line%% *}" ] && ok "Exec=$exec_line is the installed binary" || fail "Exec=$exec_line is not in usr/bin"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+missing=""
+for size in 16 32 48 64 128 256; do
+    png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png
+    file "$png" 2>/dev/null | grep -q "PNG image data, $size x $size," || missing+=" ${size}x${size}"
+done
+[ -z "$missing" ] && ok "Icon=$icon is a PNG of its size at each of the six sizes" ||
+    fail "Icon=$icon has no PNG of its size at$missing"
+grep -q "<release version=\"$version\"" "$metainfo" && ok "the metadata's release is $version" ||
+    fail "the metadata names no release $version"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"
