@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <qdrawutil.h>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -32,21 +34,47 @@ QColor ToQColor(Colour colour)
 
 namespace {
 
-void InstallFontSubstitutions()
+// The faces of the design are not on Linux: each stands for the first of these that is
+// installed, with Cyrillic and close metrics (Liberation has Arial's metrics), DejaVu behind.
+struct StandIns {
+    const char* face;
+    std::array<const char*, 2> installed;
+};
+constexpr StandIns FaceStandIns[] = {
+    {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans"}},
+    {"Arial", {"Liberation Sans", "DejaVu Sans"}},
+    {"Georgia", {"DejaVu Serif", "Liberation Serif"}},
+};
+
+bool IsInstalled(const QStringList& families, QLatin1StringView family)
 {
-    // Liberation has Arial's metrics and Cyrillic; DejaVu stands behind it.
-    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
-    QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans"});
-    QFont::insertSubstitutions("Georgia", {"DejaVu Serif", "Liberation Serif"});
+    // A family that several foundries make is listed once for each, as "Family [Foundry]".
+    return std::any_of(families.begin(), families.end(), [family](const QString& listed) {
+        return listed.startsWith(family) && (listed.size() == family.size() || listed.at(family.size()) == u' ');
+    });
+}
+
+// The installed face that draws a design face: the face itself where it is installed, else its
+// first installed stand-in. Asking for that by name spares the toolkit a search of the system's
+// fonts for a face that is not there, which it makes again for every style and script.
+QString InstalledFace(const char* face)
+{
+    static const QStringList families = QFontDatabase::families();
+    if (IsInstalled(families, QLatin1StringView(face)))
+        return QString::fromLatin1(face);
+    for (const StandIns& row : FaceStandIns)
+        if (std::strcmp(row.face, face) == 0)
+            for (const char* standIn : row.installed)
+                if (IsInstalled(families, QLatin1StringView(standIn)))
+                    return QString::fromLatin1(standIn);
+    return QString::fromLatin1(face);
 }
 
 }  // namespace
 
 QFont ToQFont(const FontDesign& design)
 {
-    static const bool substituted = (InstallFontSubstitutions(), true);
-    (void)substituted;
-    QFont font(design.face);
+    QFont font(InstalledFace(design.face));
     font.setPixelSize(design.pixelHeight);
     font.setBold(design.bold);
     font.setUnderline(design.underline);
