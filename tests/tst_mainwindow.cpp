@@ -4,6 +4,7 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "questionnaire/answers.h"
+#include "ui/artwork.h"
 #include "uifixtures.h"
 
 #include <QFontInfo>
@@ -49,6 +50,7 @@ private slots:
     void noButtonIsDefault();
 
     void aboutWindowAsCreated();
+    void aboutWindowShowsItsLogo();
     void aboutWindowCentredFirstThenWhereItWasLeft();
     void aboutWhileVisibleChangesNothing();
     void closingAboutLeavesTheProgramRunning();
@@ -378,8 +380,6 @@ void tst_MainWindow::aboutWindowAsCreated()
     QCOMPARE(about.Panel1->palette().color(QPalette::Window), platform::ToQColor(platform::Colour::ActiveBorder));
     QCOMPARE(about.ProgramIcon->geometry(), QRect(8, 8, 49, 121));
     QVERIFY(about.ProgramIcon->hasScaledContents());
-    QCOMPARE(about.ProgramIcon->pixmap().size(), QSize(45, 143));
-    QCOMPARE(about.ProgramIcon->pixmap().depth(), 32);  // a 24-bit picture, held by the screen's pixmap
     QCOMPARE(about.ProductName->text(), QString("Тест тулографии"));
     QCOMPARE(about.ProductName->pos(), QPoint(64, 8));
     QCOMPARE(about.ProductName->width(), 108);
@@ -395,6 +395,19 @@ void tst_MainWindow::aboutWindowAsCreated()
     for (QLabel* label : {static_cast<QLabel*>(about.ProductName), static_cast<QLabel*>(about.Label1),
                           static_cast<QLabel*>(about.Label2)})
         QVERIFY2(label->geometry().right() < about.Panel1->width() - 2, qPrintable(label->objectName()));
+}
+
+void tst_MainWindow::aboutWindowShowsItsLogo()
+{
+    Windows windows;
+    ui::TAboutBox& about = windows.About();
+    QVERIFY(Choose(windows.Main().about));
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    const QPixmap logo = about.ProgramIcon->pixmap();
+    QCOMPARE(logo.size(), QSize(45, 143));
+    QCOMPARE(logo.depth(), 32);  // a 24-bit picture, held by the screen's pixmap
+    QCOMPARE(logo.toImage().convertToFormat(QImage::Format_RGB32),
+             ui::AboutLogoImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void tst_MainWindow::aboutWindowCentredFirstThenWhereItWasLeft()

@@ -14,6 +14,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tul::platform {
 
@@ -180,7 +181,24 @@ Panel::Panel(QWidget* parent) : QFrame(parent)
 
 Image::Image(QWidget* parent) : QLabel(parent) { setScaledContents(true); }
 
-void Image::SetPicture(const QImage& picture) { setPixmap(QPixmap::fromImage(picture)); }
+void Image::SetPicture(std::function<QImage()> draw)
+{
+    draw_ = std::move(draw);
+    if (isVisible())
+        DrawPicture();
+}
+
+void Image::showEvent(QShowEvent* event)
+{
+    DrawPicture();  // before the first paint
+    QLabel::showEvent(event);
+}
+
+void Image::DrawPicture()
+{
+    if (draw_)
+        setPixmap(QPixmap::fromImage(std::exchange(draw_, nullptr)()));
+}
 
 namespace {
 

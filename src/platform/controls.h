@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -126,12 +127,20 @@ public:
     explicit Panel(QWidget* parent = nullptr);
 };
 
-// A picture stretched to the image's bounds, not proportionally.
+// A picture stretched to the image's bounds, not proportionally. The picture is drawn when the
+// image is first shown, so that a window that is never opened never draws it.
 class Image : public QLabel {
     Q_OBJECT
 public:
     explicit Image(QWidget* parent = nullptr);
-    void SetPicture(const QImage& picture);
+    void SetPicture(std::function<QImage()> draw);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void DrawPicture();
+    std::function<QImage()> draw_;
 };
 
 // Builds a window's controls from its design rows and chains the Tab order within each

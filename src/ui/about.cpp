@@ -50,7 +50,7 @@ TAboutBox::TAboutBox() : Form(Frame::Single)
     ProductName = findChild<platform::Label*>("ProductName");
     Label1 = findChild<platform::Label*>("Label1");
     Label2 = findChild<platform::Label*>("Label2");
-    ProgramIcon->SetPicture(AboutLogoImage());
+    ProgramIcon->SetPicture(AboutLogoImage);
 }
 
 TAboutBox::~TAboutBox() { AboutBox = nullptr; }
