@@ -1,6 +1,7 @@
 #include "ui/artwork.h"
 
 #include <QColor>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -263,13 +264,59 @@ QImage ApplicationIconImage(int size)
     }
 }
 
-QIcon ApplicationIcon()
+namespace {
+
+QIcon DrawnApplicationIcon()
 {
     QIcon icon;
     for (const int size : ApplicationIconSizes)
         icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
     return icon;
 }
+
+// The application icon, drawn at all its sizes the first time anything is asked of it, and from
+// then on that icon in every respect. A window system that shows no icon (the offscreen
+// platform) never has it drawn; one that does, draws it when it makes the window.
+class DeferredIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Drawn().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Drawn().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Drawn().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("tul.DeferredIconEngine"); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    const QIcon& Drawn()
+    {
+        if (icon_.isNull())
+            icon_ = DrawnApplicationIcon();
+        return icon_;
+    }
+
+    QIcon icon_;
+};
+
+}  // namespace
+
+QIcon ApplicationIcon() { return QIcon(new DeferredIconEngine); }
 
 QImage AboutLogoImage()
 {
