@@ -1,8 +1,8 @@
 // Blank-entry mode through the real buttons: paper answer sheets keyed one after another.
 
-#include "osfixtures.h"
 #include "questionnaire/answers.h"
 #include "uifixtures.h"
+#include "workdir.h"
 
 #include <QDir>
 #include <QTest>

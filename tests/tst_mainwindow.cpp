@@ -4,6 +4,7 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "questionnaire/answers.h"
+#include "system.h"
 #include "ui/artwork.h"
 #include "uifixtures.h"
 
@@ -417,6 +418,9 @@ void tst_MainWindow::aboutWindowCentredFirstThenWhereItWasLeft()
     QVERIFY(Choose(windows.Main().about));
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QTRY_COMPARE(about.frameGeometry().topLeft(), ScreenCentreFor(about, about.frameGeometry().size()));
+    // Wine reports the frame of a fixed-size window as a pixel narrower than its client area.
+    if (testsupport::UnderWine())
+        QEXPECT_FAIL("", "wine's frame of a fixed-size window is narrower than the window", Continue);
     QVERIFY(about.frameGeometry().width() > 259);  // the frame counts in the centring
 
     about.move(30, 40);  // as the user dragging it

@@ -1,11 +1,12 @@
 // On-screen mode through the real widgets: the instruction, twenty items answered with the
 // options and "Продолжить", the results, and the next respondent.
 
-#include "osfixtures.h"
 #include "platform/ansi.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/content.h"
+#include "system.h"
 #include "uifixtures.h"
+#include "workdir.h"
 
 #include <QDir>
 #include <QTest>
@@ -339,9 +340,11 @@ void tst_OnScreen::repeatedFailuresLeakNoDescriptors()
     QVERIFY(AnswerOnScreen(form, Sheet("4444444444444444444")));
     QVERIFY(Press(form.R4));
     QVERIFY(QDir(directory_->Path()).mkdir("report.txt"));
-    const int before = OpenFdCount();
     DialogCatcher dialogs;
-    for (int i = 0; i < 50; ++i)
+    // The first error box may open what the system keeps for every later one (Windows does).
+    QVERIFY(Press(form.next3));
+    const int before = OpenFdCount();
+    for (int i = 1; i < 50; ++i)
         QVERIFY(Press(form.next3));
     QCOMPARE(dialogs.Seen().size(), std::size_t(50));
     QCOMPARE(OpenFdCount(), before);

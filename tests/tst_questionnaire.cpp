@@ -6,11 +6,11 @@
 #include "questionnaire/content.h"
 #include "questionnaire/keys.h"
 #include "questionnaire/scoring.h"
+#include "system.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 #include <QTest>
 
 #include <cstdint>
@@ -78,12 +78,12 @@ AnswerSheet Filled(AnswerCode code)
     return sheet;
 }
 
+// The system's own conversion, so that the table the statements were encoded with is checked
+// against a second one.
 QString FromWindows1251(std::string_view bytes, bool* error)
 {
-    QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    *error = !decoder.isValid() || decoder.hasError();
-    return text;
+    return tul::testsupport::SystemWindows1251(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                               error);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <grp.h>
@@ -173,47 +172,12 @@ std::string HowItEnded(int status)
 
 }  // namespace
 
-int OpenFdCount()
-{
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return -1;
-    int count = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            ++count;
-    }
-    ::closedir(dir);
-    return count - 1;  // the listing's own descriptor
-}
-
 int LowestFreeFd()
 {
     const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (fd >= 0)
         ::close(fd);
     return fd;
-}
-
-ScopedWorkingDirectory::ScopedWorkingDirectory() : previous_(QDir::currentPath())
-{
-    entered_ = dir_.isValid() && QDir::setCurrent(dir_.path());
-}
-
-ScopedWorkingDirectory::~ScopedWorkingDirectory()
-{
-    if (entered_)
-        QDir::setCurrent(previous_);
-    // QTemporaryDir then removes what is left; a directory already gone is no error to it.
-}
-
-bool ScopedWorkingDirectory::IsValid() const { return entered_; }
-
-QString ScopedWorkingDirectory::Path() const { return dir_.path(); }
-
-bool ScopedWorkingDirectory::Chmod(mode_t mode) const
-{
-    return ::chmod(QFile::encodeName(dir_.path()).constData(), mode) == 0;
 }
 
 namespace {

@@ -1,13 +1,16 @@
 #pragma once
 
-// Operating-system fixtures for tests that meet real failures: a throwaway working directory,
-// an unprivileged child process, a child with mounts of its own, another program run with a
-// given environment, a lowered open-file limit, descriptor counts, and entries of every kind
-// (links, devices, FIFOs, sockets) under a name that the program is about to open.
+// POSIX fixtures for tests that meet real failures: an unprivileged child process, a child with
+// mounts of its own, another program run with a given environment, a lowered open-file limit,
+// descriptor numbers, and entries of every kind (links, devices, FIFOs, sockets) under a name
+// that the program is about to open. Only the POSIX build has them; what every system has is in
+// workdir.h (a throwaway working directory) and system.h (open-handle counts and more).
+
+#include "system.h"
+#include "workdir.h"
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -18,30 +21,8 @@
 
 namespace tul::testsupport {
 
-// The number of descriptors this process has open (entries of /proc/self/fd), or -1 if unreadable.
-int OpenFdCount();
-
 // The lowest descriptor number free now: as a soft RLIMIT_NOFILE it leaves room for no further open.
 int LowestFreeFd();
-
-// Enters a fresh temporary directory (mode 0700) and returns to the previous one on destruction,
-// even when the test has deleted the directory meanwhile.
-class ScopedWorkingDirectory {
-public:
-    ScopedWorkingDirectory();
-    ~ScopedWorkingDirectory();
-    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
-    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
-
-    bool IsValid() const;  // false if the directory could not be made or entered
-    QString Path() const;
-    bool Chmod(mode_t mode) const;  // e.g. 0755, so that an unprivileged child may enter it
-
-private:
-    QString previous_;
-    QTemporaryDir dir_;
-    bool entered_ = false;
-};
 
 // What a function run in a child process gave back.
 struct ChildOutcome {

@@ -1,0 +1,86 @@
+#include "system.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <vector>
+
+namespace tul::testsupport {
+
+namespace {
+
+// The system's table of open handles, one entry each (SystemExtendedHandleInformation).
+struct HandleEntry {
+    PVOID object;
+    ULONG_PTR processId;
+    ULONG_PTR handleValue;
+    ULONG grantedAccess;
+    USHORT creatorBackTraceIndex;
+    USHORT objectTypeIndex;
+    ULONG handleAttributes;
+    ULONG reserved;
+};
+struct HandleTable {
+    ULONG_PTR count;
+    ULONG_PTR reserved;
+    HandleEntry entries[1];
+};
+constexpr ULONG kSystemExtendedHandleInformation = 64;
+constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+
+}  // namespace
+
+// Counted in the system's table of handles rather than with GetProcessHandleCount, which
+// wine answers with 0.
+int OpenFdCount()
+{
+    using Query = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
+        return -1;
+    std::vector<unsigned char> buffer(1 << 16);
+    LONG status;
+    ULONG needed = 0;
+    while ((status = query(kSystemExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                           &needed)) == kStatusInfoLengthMismatch)
+        buffer.resize(buffer.size() * 2);
+    if (status != 0)
+        return -1;
+    const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
+    const ULONG_PTR self = ::GetCurrentProcessId();
+    int count = 0;
+    for (ULONG_PTR i = 0; i < table->count; ++i)
+        count += table->entries[i].processId == self;
+    return count;
+}
+
+QString SystemWindows1251(QByteArrayView bytes, bool* error)
+{
+    constexpr UINT kCyrillic = 1251;
+    *error = false;
+    if (bytes.isEmpty())
+        return {};
+    *error = true;
+    const int size = static_cast<int>(bytes.size());
+    const int length = ::MultiByteToWideChar(kCyrillic, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (length <= 0)
+        return {};
+    QString text(length, Qt::Uninitialized);
+    if (::MultiByteToWideChar(kCyrillic, MB_ERR_INVALID_CHARS, bytes.data(), size,
+                              reinterpret_cast<wchar_t*>(text.data()), length) != length)
+        return {};
+    *error = false;
+    return text;
+}
+
+// Wine's ntdll has an export that Windows' has not.
+bool UnderWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace tul::testsupport

@@ -1,0 +1,31 @@
+#pragma once
+
+// A throwaway working directory, on every system.
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tul::testsupport {
+
+// Enters a fresh temporary directory (mode 0700 on POSIX) and returns to the previous one on
+// destruction, even when the test has deleted the directory meanwhile.
+class ScopedWorkingDirectory {
+public:
+    ScopedWorkingDirectory();
+    ~ScopedWorkingDirectory();
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+    bool IsValid() const;  // false if the directory could not be made or entered
+    QString Path() const;
+    // Sets the directory's POSIX permission bits, e.g. 0755, so that an unprivileged child may
+    // enter it. Windows keeps only whether the owner may write.
+    bool Chmod(unsigned mode) const;
+
+private:
+    QString previous_;
+    QTemporaryDir dir_;
+    bool entered_ = false;
+};
+
+}  // namespace tul::testsupport
