@@ -494,6 +494,9 @@ void tst_MainWindow::globalsGoBackToNullWithTheirWindows()
 // the process ends with that code, not with one of its own, and without a crash on the way out.
 void tst_MainWindow::exitCodeIsTheEventLoops()
 {
+#ifndef TUL_EXIT_SHIM
+    QSKIP("the helper is preloaded with LD_PRELOAD, which only the POSIX build has");
+#else
     QTemporaryDir workingDirectory;
     QVERIFY(workingDirectory.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -510,6 +513,7 @@ void tst_MainWindow::exitCodeIsTheEventLoops()
     QVERIFY2(tul.exitStatus() == QProcess::NormalExit, qPrintable(said));
     QCOMPARE(QString::fromUtf8(tul.readAllStandardOutput()).trimmed(), QString("AboutBox tulForm"));
     QCOMPARE(tul.exitCode(), 3);
+#endif
 }
 
 void tst_MainWindow::exitEndsTheEventLoop()

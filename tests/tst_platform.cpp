@@ -5,6 +5,7 @@
 #include "platform/binding.h"
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "system.h"
 #include "uifixtures.h"
 
 #include <QScreen>
@@ -403,6 +404,9 @@ void tst_Platform::formLearnsItsFrameOnce()
     const QSize client = form.size();
 
     form.setWindowState(Qt::WindowFullScreen);
+    // Qt takes Windows 10's invisible borders off wine's frame, which has none: -4 at the sides.
+    if (tul::testsupport::UnderWine())
+        QEXPECT_FAIL("", "wine's full-screen frame is less than none", Continue);
     QTRY_VERIFY(form.windowHandle()->frameMargins().isNull());
     QTRY_COMPARE(form.size(), form.screen()->geometry().size());
     form.setWindowState(Qt::WindowNoState);
