@@ -3,30 +3,47 @@
 #include "osfixtures.h"
 #include "platform/inouterror.h"
 #include "platform/textfile.h"
+#include "ui/report.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using tul::platform::FileExists;
 using tul::platform::InOutError;
+using tul::platform::IoDirection;
 using tul::platform::OsCodeFromErrno;
 using tul::platform::RaiseLastOsError;
 using tul::platform::TextFile;
 using tul::testsupport::ChildOutcome;
+using tul::testsupport::EntriesOf;
+using tul::testsupport::EntryKind;
+using tul::testsupport::ModificationTime;
+using tul::testsupport::MountTmpfs;
 using tul::testsupport::OpenFdCount;
 using tul::testsupport::RunAsUnprivilegedUser;
 using tul::testsupport::RunInChild;
+using tul::testsupport::RunInPrivateMounts;
+using tul::testsupport::RunProgram;
 using tul::testsupport::ScopedOpenFileLimit;
 using tul::testsupport::ScopedWorkingDirectory;
+using tul::testsupport::SetTimesInThePast;
+using tul::testsupport::SpecialEntry;
 
 namespace {
 
@@ -37,7 +54,7 @@ enum class FileState { NeverOpened, Closed, OpenForWriting };
 enum class Operation { Eof, ReadLine, Close };
 
 // The three ways a file gets opened.
-enum class Opening { CreateNew, Rewrite, Reset };
+enum class Opening { CreateNew, Rewrite, Reset, ReportStep };
 
 // What sits under the name a FileExists row asks about.
 enum class Entry {
@@ -61,6 +78,8 @@ Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(Opening)
 Q_DECLARE_METATYPE(Entry)
 Q_DECLARE_METATYPE(RepeatedFailure)
+Q_DECLARE_METATYPE(IoDirection)
+Q_DECLARE_METATYPE(EntryKind)
 
 namespace {
 
@@ -92,23 +111,23 @@ int LinesReadThrough(TextFile& file)
     return lines;
 }
 
-// The report step as the results screen runs it; returns the number of lines read.
-int RunReportStep(TextFile& file)
-{
-    file.Assign(kReport);
-    if (!FileExists(kReport))
-        file.CreateNew();
-    file.Reset();
-    const int lines = LinesReadThrough(file);
-    file.Close();
-    return lines;
-}
-
-int RunReportStep()
+// Runs the report step with a file of its own; returns the bytes it read.
+std::uint64_t ReportStepBytes()
 {
     TextFile file;
-    return RunReportStep(file);
+    tul::ui::RunReportStep(file);
+    return file.BytesRead();
 }
+
+// The report step's outcome as text: "read N bytes", or the message of its error.
+std::string ReportStepOutcome()
+{
+    std::uint64_t bytes = 0;
+    const std::string failure = FailureOf([&] { bytes = ReportStepBytes(); });
+    return failure == "(no error)" ? "read " + std::to_string(bytes) + " bytes" : failure;
+}
+
+constexpr qsizetype kBuffer = static_cast<qsizetype>(TextFile::BufferSize);
 
 bool WriteBytes(const QString& name, const QByteArray& bytes)
 {
@@ -128,14 +147,6 @@ QByteArray Lines(int count, int length, const char* ending)
     for (int i = 0; i < count; ++i)
         out += QByteArray(length, char('a' + i % 26)) + ending;
     return out;
-}
-
-QString ModificationTime(const char* name)
-{
-    struct stat st {};
-    if (::stat(name, &st) != 0)
-        return QStringLiteral("(no file)");
-    return QStringLiteral("%1.%2").arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec, 9, 10, QLatin1Char('0'));
 }
 
 // The descriptor this process has open on `path`, or -1.
@@ -185,7 +196,8 @@ private slots:
 
     void reportStepCreatesEmptyFile();
     void createNewNeverTruncates();
-    void createNewOnDanglingLinkCreatesTarget();
+    void danglingLinkCreatesNothing_data();
+    void danglingLinkCreatesNothing();
     void rewriteTruncates();
     void resetClosesWritingHandle();
     void opensAreCloseOnExec_data();
@@ -201,7 +213,20 @@ private slots:
     void unreadableFile();
     void unwritableDirectory();
     void failingRead();
-    void fifoDoesNotHang();
+    void whatTheNameLeadsTo_data();
+    void whatTheNameLeadsTo();
+    void whatTheNameLeadsToWithoutProc_data();
+    void whatTheNameLeadsToWithoutProc();
+    void swapBetweenLookAndOpenCannotSlipPast();
+    void fileSystemFailures_data();
+    void fileSystemFailures();
+    void injectedReadFailure_data();
+    void injectedReadFailure();
+    void invalidNames_data();
+    void invalidNames();
+    void bytesReadCountsWhatWasRead();
+    void readThroughMatchesAPlainCount_data();
+    void readThroughMatchesAPlainCount();
     void failedStepsLeakNoHandles_data();
     void failedStepsLeakNoHandles();
 };
@@ -235,26 +260,34 @@ void tst_TextFile::messageForCode()
 void tst_TextFile::codeForErrno_data()
 {
     QTest::addColumn<int>("err");
-    QTest::addColumn<int>("code");
-    QTest::addRow("a missing file is not found") << ENOENT << 2;
-    QTest::addRow("a file where a directory should be is an invalid name") << ENOTDIR << 3;
-    QTest::addRow("a name too long is an invalid name") << ENAMETOOLONG << 3;
-    QTest::addRow("the process limit is too many open files") << EMFILE << 4;
-    QTest::addRow("the system limit is too many open files") << ENFILE << 4;
-    QTest::addRow("no permission is access denied") << EACCES << 5;
-    QTest::addRow("an operation not permitted is access denied") << EPERM << 5;
-    QTest::addRow("a read-only file system is access denied") << EROFS << 5;
-    QTest::addRow("a directory is access denied") << EISDIR << 5;
-    QTest::addRow("a link loop keeps its own number") << ELOOP << ELOOP;
-    QTest::addRow("a full disk keeps its own number") << ENOSPC << ENOSPC;
-    QTest::addRow("a busy text file keeps its own number") << ETXTBSY << ETXTBSY;
+    QTest::addColumn<int>("whileReading");
+    QTest::addColumn<int>("whileWriting");
+    QTest::addRow("a missing file is not found") << ENOENT << 2 << 2;
+    QTest::addRow("a file where a directory should be is an invalid name") << ENOTDIR << 3 << 3;
+    QTest::addRow("a name too long is an invalid name") << ENAMETOOLONG << 3 << 3;
+    QTest::addRow("the process limit is too many open files") << EMFILE << 4 << 4;
+    QTest::addRow("the system limit is too many open files") << ENFILE << 4 << 4;
+    QTest::addRow("no permission is access denied") << EACCES << 5 << 5;
+    QTest::addRow("an operation not permitted is access denied") << EPERM << 5 << 5;
+    QTest::addRow("a read-only file system is access denied") << EROFS << 5 << 5;
+    QTest::addRow("a directory is access denied") << EISDIR << 5 << 5;
+    QTest::addRow("a socket or a device without a driver is access denied") << ENXIO << 5 << 5;
+    QTest::addRow("an I/O error is a disk read error or a disk write error") << EIO << 100 << 101;
+    QTest::addRow("a full disk is a disk write error") << ENOSPC << 101 << 101;
+    QTest::addRow("a full quota is a disk write error") << EDQUOT << 101 << 101;
+    QTest::addRow("a link loop keeps its own number") << ELOOP << ELOOP << ELOOP;
+    QTest::addRow("a busy text file keeps its own number") << ETXTBSY << ETXTBSY << ETXTBSY;
+    QTest::addRow("a file too large keeps its own number") << EFBIG << EFBIG << EFBIG;
+    QTest::addRow("a stale network handle keeps its own number") << ESTALE << ESTALE << ESTALE;
 }
 
 void tst_TextFile::codeForErrno()
 {
     QFETCH(int, err);
-    QFETCH(int, code);
-    QCOMPARE(OsCodeFromErrno(err), code);
+    QFETCH(int, whileReading);
+    QFETCH(int, whileWriting);
+    QCOMPARE(OsCodeFromErrno(err, IoDirection::Reading), whileReading);
+    QCOMPARE(OsCodeFromErrno(err, IoDirection::Writing), whileWriting);
 }
 
 void tst_TextFile::raiseLastOsErrorTakesErrno()
@@ -263,7 +296,7 @@ void tst_TextFile::raiseLastOsErrorTakesErrno()
     std::string message;
     errno = ENAMETOOLONG;
     try {
-        RaiseLastOsError();
+        RaiseLastOsError(IoDirection::Reading);
     } catch (const InOutError& e) {
         code = e.ErrorCode();
         message = e.what();
@@ -332,8 +365,17 @@ void tst_TextFile::readThrough_data()
     QTest::addRow("Ctrl-Z beyond the first buffer")
         << QByteArray(5000, 'x') + "\n" + QByteArray(3000, 'y') + "\x1A" + "z\nz\n"
         << 2;
-    QTest::addRow("Ctrl-Z right after a buffer's worth") << QByteArray(4095, 'x') + "\n\x1Amore\n" << 1;
-    QTest::addRow("CR LF split by a buffer's end") << QByteArray(4095, 'x') + "\r\nnext\n" << 2;
+    QTest::addRow("Ctrl-Z right after a buffer's worth") << QByteArray(kBuffer - 1, 'x') + "\n\x1Amore\n" << 1;
+    QTest::addRow("CR LF split by a buffer's end") << QByteArray(kBuffer - 1, 'x') + "\r\nnext\n" << 2;
+    QTest::addRow("a line ending on a buffer's last byte") << QByteArray(kBuffer - 1, 'x') + "\nnext\n" << 2;
+    QTest::addRow("an LF as the first byte of the next buffer") << QByteArray(kBuffer, 'x') + "\nnext" << 2;
+    QTest::addRow("Ctrl-Z as a buffer's last byte") << QByteArray(kBuffer - 1, 'x') + "\x1A\nmore\n" << 1;
+    QTest::addRow("Ctrl-Z deep in a buffer after many lines")
+        << Lines(3000, 30, "\n") + "\x1A" + Lines(10, 5, "\n") << 3000;
+    QTest::addRow("Ctrl-Z in the third buffer") << Lines(20'000, 40, "\r\n") + "tail\x1A\n\n" << 20'001;
+    QTest::addRow("five thousand LFs in a row") << QByteArray(5000, '\n') << 5000;
+    QTest::addRow("two buffers of nothing but LFs") << QByteArray(2 * kBuffer, '\n') << int(2 * kBuffer);
+    QTest::addRow("a line across three buffers") << QByteArray(2 * kBuffer + 100, 'x') + "\nend" << 2;
     QTest::addRow("single-byte Cyrillic and a NUL are plain text")
         << QByteArray("\xCE\xF2\xE2\xE5\xF2\n\0\xFF\n", 9) << 2;
 }
@@ -382,12 +424,11 @@ void tst_TextFile::readThroughLeavesFileUntouched()
     QVERIFY(wd.IsValid());
     const QByteArray content = Lines(1000, 300, "\r\n") + "tail without newline";
     QVERIFY(WriteBytes("report.txt", content));
-    const timespec past[2] = {{978307200, 123456789}, {978307200, 123456789}};
-    QCOMPARE(::utimensat(AT_FDCWD, "report.txt", past, 0), 0);
+    QVERIFY(SetTimesInThePast("report.txt"));
     const QString before = ModificationTime("report.txt");
 
-    QCOMPARE(RunReportStep(), 1001);
-    QCOMPARE(RunReportStep(), 1001);
+    QCOMPARE(ReportStepBytes(), std::uint64_t(content.size()));
+    QCOMPARE(ReportStepBytes(), std::uint64_t(content.size()));
 
     QCOMPARE(ReadBytes("report.txt"), content);
     QCOMPARE(ModificationTime("report.txt"), before);
@@ -400,7 +441,8 @@ void tst_TextFile::reportStepCreatesEmptyFile()
     QCOMPARE(FileExists(kReport), false);
     TextFile file;  // one file for every step, as the main window keeps it
     for (int respondent = 1; respondent <= 5; ++respondent) {
-        QCOMPARE(RunReportStep(file), 0);
+        tul::ui::RunReportStep(file);
+        QCOMPARE(file.BytesRead(), std::uint64_t(0));
         QCOMPARE(QFileInfo("report.txt").isFile(), true);
         QCOMPARE(QFileInfo("report.txt").size(), 0);
     }
@@ -411,8 +453,7 @@ void tst_TextFile::createNewNeverTruncates()
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
     QVERIFY(WriteBytes("report.txt", "keep me\n"));
-    const timespec past[2] = {{978307200, 0}, {978307200, 0}};
-    QCOMPARE(::utimensat(AT_FDCWD, "report.txt", past, 0), 0);
+    QVERIFY(SetTimesInThePast("report.txt"));
     const QString before = ModificationTime("report.txt");
 
     TextFile file;
@@ -431,16 +472,40 @@ void tst_TextFile::createNewNeverTruncates()
     file.Close();
 }
 
-void tst_TextFile::createNewOnDanglingLinkCreatesTarget()
+void tst_TextFile::danglingLinkCreatesNothing_data()
 {
+    QTest::addColumn<Opening>("opening");
+    QTest::addRow("the report step") << Opening::ReportStep;
+    QTest::addRow("creating exclusively") << Opening::CreateNew;
+    QTest::addRow("creating or emptying") << Opening::Rewrite;
+}
+
+void tst_TextFile::danglingLinkCreatesNothing()
+{
+    QFETCH(Opening, opening);
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
-    QCOMPARE(::symlink("target.txt", "report.txt"), 0);
+    const SpecialEntry link(EntryKind::DanglingLink, "report.txt");
+    QVERIFY2(link.IsValid(), qPrintable(link.Error()));
     QCOMPARE(FileExists(kReport), false);
-    QCOMPARE(RunReportStep(), 0);
-    QCOMPARE(QFileInfo("report.txt").isSymLink(), true);
-    QCOMPARE(QFileInfo("target.txt").isFile(), true);
-    QCOMPARE(QFileInfo("target.txt").size(), 0);
+
+    TextFile file;
+    file.Assign(kReport);
+    const QString failure = QFailureOf([&] {
+        switch (opening) {
+        case Opening::ReportStep: tul::ui::RunReportStep(file); break;
+        case Opening::CreateNew: file.CreateNew(); break;
+        case Opening::Rewrite: file.Rewrite(); break;
+        case Opening::Reset: file.Reset(); break;
+        }
+    });
+    QCOMPARE(failure, QStringLiteral("File access denied"));
+    // Nothing where the link points, nothing new here, and the link is still a link to nowhere.
+    QCOMPARE(EntriesOf(link.ElsewhereDir()), QStringList());
+    QCOMPARE(EntriesOf(wd.Path()), QStringList{"report.txt"});
+    QCOMPARE(QFileInfo("report.txt").symLinkTarget(), link.LinkTarget());
+    QCOMPARE(QFileInfo::exists(link.LinkTarget()), false);
+    QCOMPARE(QFailureOf([&] { file.Close(); }), IoErrorText(103));
 }
 
 void tst_TextFile::rewriteTruncates()
@@ -491,7 +556,8 @@ void tst_TextFile::opensAreCloseOnExec()
     switch (opening) {
     case Opening::CreateNew: QCOMPARE(file.CreateNew(), true); break;
     case Opening::Rewrite: file.Rewrite(); break;
-    case Opening::Reset: file.Reset(); break;
+    case Opening::Reset:
+    case Opening::ReportStep: file.Reset(); break;
     }
     const int fd = FdOpenOn("report.txt");
     QVERIFY(fd >= 0);
@@ -557,7 +623,7 @@ void tst_TextFile::directoryNamedLikeFile()
     QCOMPARE(QFailureOf([&] { file.CreateNew(); }), denied);
     QCOMPARE(QFailureOf([&] { file.Reset(); }), denied);
     QCOMPARE(QFailureOf([&] { file.Rewrite(); }), denied);
-    QCOMPARE(QFailureOf([] { RunReportStep(); }), denied);
+    QCOMPARE(QFailureOf([] { ReportStepBytes(); }), denied);
     // The failed Reset left nothing open.
     QCOMPARE(QFailureOf([&] { file.Eof(); }), IoErrorText(103));
     QCOMPARE(QFileInfo("report.txt").isDir(), true);
@@ -569,7 +635,7 @@ void tst_TextFile::deletedWorkingDirectory()
     QVERIFY(wd.IsValid());
     QVERIFY(QDir().rmdir(wd.Path()));
     QCOMPARE(FileExists(kReport), false);
-    QCOMPARE(QFailureOf([] { RunReportStep(); }), QStringLiteral("File not found"));
+    QCOMPARE(QFailureOf([] { ReportStepBytes(); }), QStringLiteral("File not found"));
     TextFile file;
     file.Assign(kReport);
     QCOMPARE(QFailureOf([&] { file.Reset(); }), QStringLiteral("File not found"));
@@ -587,7 +653,7 @@ void tst_TextFile::linkToItself()
     file.Assign(kReport);
     QCOMPARE(QFailureOf([&] { file.CreateNew(); }), loop);
     QCOMPARE(QFailureOf([&] { file.Reset(); }), loop);
-    QCOMPARE(QFailureOf([] { RunReportStep(); }), loop);
+    QCOMPARE(QFailureOf([] { ReportStepBytes(); }), loop);
 }
 
 void tst_TextFile::openFileLimitReached_data()
@@ -608,12 +674,12 @@ void tst_TextFile::openFileLimitReached()
     {
         ScopedOpenFileLimit noRoom(static_cast<rlim_t>(tul::testsupport::LowestFreeFd()));
         QVERIFY(noRoom.IsValid());
-        failure = FailureOf([] { RunReportStep(); });
+        failure = FailureOf([] { ReportStepBytes(); });
     }
     QCOMPARE(QString::fromStdString(failure), QStringLiteral("Too many open files"));
     QCOMPARE(QFileInfo::exists("report.txt"), present);
     // With the limit back the same step succeeds.
-    QCOMPARE(RunReportStep(), present ? 1 : 0);
+    QCOMPARE(ReportStepBytes(), std::uint64_t(present ? 5 : 0));
 }
 
 void tst_TextFile::unreadableFile()
@@ -626,7 +692,7 @@ void tst_TextFile::unreadableFile()
 
     const ChildOutcome outcome = RunAsUnprivilegedUser([] {
         // Present first: the failure must come from the file, not from the way to it.
-        return std::string(FileExists(kReport) ? "present, " : "absent, ") + FailureOf([] { RunReportStep(); });
+        return std::string(FileExists(kReport) ? "present, " : "absent, ") + FailureOf([] { ReportStepBytes(); });
     });
     if (outcome.status == ChildOutcome::Status::CouldNotDrop)
         QSKIP(("cannot run as an unprivileged user: " + outcome.text).c_str());
@@ -646,7 +712,7 @@ void tst_TextFile::unwritableDirectory()
     const ChildOutcome outcome = RunAsUnprivilegedUser([] {
         // Entering the directory works, so only the creation can be refused.
         return std::string(::access(".", R_OK | X_OK) == 0 ? "entered, " : "not entered, ") +
-               FailureOf([] { RunReportStep(); });
+               FailureOf([] { ReportStepBytes(); });
     });
     QVERIFY(wd.Chmod(0700));
     if (outcome.status == ChildOutcome::Status::CouldNotDrop)
@@ -659,7 +725,7 @@ void tst_TextFile::unwritableDirectory()
 void tst_TextFile::failingRead()
 {
     // Reading this process's memory at offset 0 fails with EIO: a real read error on an open file.
-    const QString expected = QString::fromStdString(InOutError(OsCodeFromErrno(EIO)).what());
+    const QString expected = IoErrorText(100);
     TextFile file;
     file.Assign("/proc/self/mem");
     file.Reset();
@@ -668,16 +734,347 @@ void tst_TextFile::failingRead()
     file.Close();
 }
 
-void tst_TextFile::fifoDoesNotHang()
+void tst_TextFile::whatTheNameLeadsTo_data()
+{
+    QTest::addColumn<EntryKind>("kind");
+    QTest::addColumn<QString>("outcome");  // "read" stands for reading the whole file elsewhere
+    const QString denied = QStringLiteral("File access denied");
+    QTest::addRow("a dangling link is not followed to create its target") << EntryKind::DanglingLink << denied;
+    QTest::addRow("a link to /dev/zero is not read") << EntryKind::LinkToDevZero << denied;
+    QTest::addRow("a chain of links to a device is not read") << EntryKind::LinkChainToDevice << denied;
+    QTest::addRow("a link to a directory is no file") << EntryKind::LinkToDirectory << denied;
+    QTest::addRow("a directory is no file") << EntryKind::Directory << denied;
+    QTest::addRow("a FIFO that is being written is not read") << EntryKind::FifoWithWriter << denied;
+    QTest::addRow("a FIFO without a writer does not wait for one") << EntryKind::FifoWithoutWriter << denied;
+    QTest::addRow("a UNIX socket is no file") << EntryKind::UnixSocket << denied;
+    QTest::addRow("a link loop keeps its own number") << EntryKind::LinkLoop << IoErrorText(ELOOP);
+    QTest::addRow("a regular file elsewhere is read through a link") << EntryKind::LinkToFileElsewhere << "read";
+}
+
+// Whatever "report.txt" is, the step ends at once with its message, and creates or changes nothing
+// here or where a link points. Run in a child, so that a step that would read for ever fails the
+// test instead of hanging it.
+void tst_TextFile::whatTheNameLeadsTo()
+{
+    QFETCH(EntryKind, kind);
+    QFETCH(QString, outcome);
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    const SpecialEntry entry(kind, "report.txt");
+    QVERIFY2(entry.IsValid(), qPrintable(entry.Error()));
+    const QStringList here = EntriesOf(wd.Path());
+    const QStringList there = EntriesOf(entry.ElsewhereDir());
+    if (outcome == "read")
+        outcome = QStringLiteral("read %1 bytes").arg(entry.Content().size());
+
+    const ChildOutcome step = RunInChild([] { return ReportStepOutcome(); }, 10000);
+    QVERIFY2(step.status == ChildOutcome::Status::Ran, step.text.c_str());
+    QCOMPARE(QString::fromStdString(step.text), outcome);
+
+    QCOMPARE(EntriesOf(wd.Path()), here);
+    if (!entry.ElsewhereDir().isEmpty())
+        QCOMPARE(EntriesOf(entry.ElsewhereDir()), there);
+    if (kind == EntryKind::LinkToFileElsewhere) {
+        QCOMPARE(ReadBytes(entry.LinkTarget()), entry.Content());
+        QCOMPARE(ModificationTime(entry.LinkTarget()), entry.ContentModificationTime());
+        QCOMPARE(QFileInfo("report.txt").isSymLink(), true);
+    }
+}
+
+void tst_TextFile::whatTheNameLeadsToWithoutProc_data() { whatTheNameLeadsTo_data(); }
+
+// Where /proc is not mounted the file is opened again by its name; the same rules hold.
+void tst_TextFile::whatTheNameLeadsToWithoutProc()
+{
+    QFETCH(EntryKind, kind);
+    QFETCH(QString, outcome);
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    const SpecialEntry entry(kind, "report.txt");
+    QVERIFY2(entry.IsValid(), qPrintable(entry.Error()));
+    const QStringList here = EntriesOf(wd.Path());
+    if (outcome == "read")
+        outcome = QStringLiteral("read %1 bytes").arg(entry.Content().size());
+
+    const ChildOutcome step = RunInPrivateMounts([] {
+        const std::string hidden = MountTmpfs("/proc", "size=4k");
+        if (!hidden.empty())
+            return "cannot hide /proc: " + hidden;
+        if (::access("/proc/self/fd", F_OK) == 0)
+            return std::string("cannot hide /proc: it is still there");
+        return ReportStepOutcome();
+    });
+    if (step.status == ChildOutcome::Status::CouldNotSetUp || step.text.rfind("cannot hide /proc", 0) == 0)
+        QSKIP(("no mounts of its own for a child here: " + step.text).c_str());
+    QVERIFY2(step.status == ChildOutcome::Status::Ran, step.text.c_str());
+    QCOMPARE(QString::fromStdString(step.text), outcome);
+    QCOMPARE(EntriesOf(wd.Path()), here);
+    if (kind == EntryKind::LinkToFileElsewhere)
+        QCOMPARE(ReadBytes(entry.LinkTarget()), entry.Content());
+}
+
+// Another process swaps "report.txt" between a regular file and a link to /dev/zero as fast as it
+// can while the file is opened and read again and again: each opening either reads the regular
+// file or is refused, and the device is never read.
+void tst_TextFile::swapBetweenLookAndOpenCannotSlipPast()
 {
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
-    QCOMPARE(::mkfifo("report.txt", 0644), 0);
-    QCOMPARE(FileExists(kReport), true);
-    // No writer: the read-through finds the end at once instead of waiting for one.
-    const ChildOutcome outcome = RunInChild([] { return std::to_string(RunReportStep()) + " lines"; }, 5000);
+    QVERIFY(WriteBytes("report.txt", "x\n"));
+    QCOMPARE(::symlink("/dev/zero", "other"), 0);
+    if (::renameat2(AT_FDCWD, "report.txt", AT_FDCWD, "other", RENAME_EXCHANGE) != 0)
+        QSKIP("this file system cannot exchange two names");
+
+    const ChildOutcome outcome = RunInChild(
+        [] {
+            std::atomic<bool> stop{false};
+            std::thread swapper([&] {
+                while (!stop.load())
+                    ::renameat2(AT_FDCWD, "report.txt", AT_FDCWD, "other", RENAME_EXCHANGE);
+            });
+            int read = 0;
+            int refused = 0;
+            std::string wrong;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (wrong.empty() && std::chrono::steady_clock::now() < until) {
+                TextFile file;
+                file.Assign(kReport);
+                try {
+                    file.Reset();
+                    while (!file.Eof() && file.BytesRead() <= 2)
+                        file.ReadLine();
+                    if (file.BytesRead() != 2)
+                        wrong = "read " + std::to_string(file.BytesRead()) + " bytes from the device";
+                    ++read;
+                } catch (const InOutError& e) {
+                    if (e.ErrorCode() != 5)
+                        wrong = e.what();
+                    ++refused;
+                }
+            }
+            stop = true;
+            swapper.join();
+            if (!wrong.empty())
+                return wrong;
+            return std::string(read > 0 && refused > 0 ? "both seen" : "the swap was never seen");
+        },
+        20000);
     QVERIFY2(outcome.status == ChildOutcome::Status::Ran, outcome.text.c_str());
-    QCOMPARE(QString::fromStdString(outcome.text), QStringLiteral("0 lines"));
+    QCOMPARE(QString::fromStdString(outcome.text), QStringLiteral("both seen"));
+}
+
+void tst_TextFile::fileSystemFailures_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("present");  // a file made before the step, if any
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QStringList>("entriesAfter");
+    QTest::addRow("creating on a full file system is a disk write error")
+        << "size=64k,nr_inodes=2" << false << "other.txt" << IoErrorText(101) << QStringList{"other.txt"};
+    QTest::addRow("creating on a read-only file system is access denied") << "size=64k" << true << ""
+                                                                          << "File access denied" << QStringList();
+    QTest::addRow("a present file on a read-only file system is read") << "size=64k" << true << "report.txt"
+                                                                       << "read 6 bytes" << QStringList{"report.txt"};
+    QTest::addRow("a present file on a full file system is read") << "size=64k,nr_inodes=2" << false << "report.txt"
+                                                                  << "read 6 bytes" << QStringList{"report.txt"};
+}
+
+// A tmpfs of its own in a child's private mounts: really full, or really read-only.
+void tst_TextFile::fileSystemFailures()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, present);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, entriesAfter);
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    QVERIFY(QDir().mkdir("mnt"));
+
+    const std::string opts = options.toStdString();
+    const std::string made = present.toStdString();
+    const ChildOutcome step = RunInPrivateMounts([&] {
+        std::string failure = MountTmpfs("mnt", opts);
+        if (!failure.empty())
+            return "cannot mount: " + failure;
+        if (::chdir("mnt") != 0)
+            return std::string("cannot enter the mount");
+        if (!made.empty() && !WriteBytes(QString::fromStdString(made), "line\r\n"))
+            return std::string("cannot make ") + made;
+        if (readOnly && ::mount(nullptr, ".", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return std::string("cannot remount read-only");
+        const std::string result = ReportStepOutcome();
+        return result + " | " + EntriesOf(".").join(',').toStdString();
+    });
+    if (step.status == ChildOutcome::Status::CouldNotSetUp || step.text.rfind("cannot mount", 0) == 0)
+        QSKIP(("no mounts of its own for a child here: " + step.text).c_str());
+    QVERIFY2(step.status == ChildOutcome::Status::Ran, step.text.c_str());
+    QCOMPARE(QString::fromStdString(step.text), outcome + " | " + entriesAfter.join(','));
+}
+
+void tst_TextFile::injectedReadFailure_data()
+{
+    QTest::addColumn<int>("err");
+    QTest::addColumn<int>("failAfter");
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<QString>("outcome");
+    QTest::addRow("EIO on the first read is a disk read error")
+        << EIO << 0 << qsizetype(1000) << "I/O error 100 (code 100) after 0 bytes";
+    QTest::addRow("EIO deep in a long file is a disk read error")
+        << EIO << 2 << 3 * kBuffer + 10 << QStringLiteral("I/O error 100 (code 100) after %1 bytes").arg(2 * kBuffer);
+    QTest::addRow("another read error keeps its number")
+        << EOVERFLOW << 0 << qsizetype(1000) << QStringLiteral("I/O error %1 (code %1) after 0 bytes").arg(EOVERFLOW);
+    QTest::addRow("with no failure injected the file is read through")
+        << 0 << 0 << 3 * kBuffer + 10 << QStringLiteral("read %1 bytes").arg(3 * kBuffer + 10);
+}
+
+// The report step in a freshly started process whose read() of "report.txt" fails as a failing
+// disk would.
+void tst_TextFile::injectedReadFailure()
+{
+    QFETCH(int, err);
+    QFETCH(int, failAfter);
+    QFETCH(qsizetype, size);
+    QFETCH(QString, outcome);
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    QVERIFY(WriteBytes("report.txt", Lines(int(size / 50) + 1, 48, "\r\n").left(size)));
+
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> env{
+        std::string("LD_PRELOAD=") + TUL_READSHIM,
+        "TUL_READSHIM_ERRNO=" + std::to_string(err),
+        "TUL_READSHIM_FAIL_AFTER=" + std::to_string(failAfter),
+        // The stand-in is loaded before the sanitizer's runtime; that is what it is for.
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0",
+    };
+    const ChildOutcome step = RunProgram(TUL_REPORT_PROBE, {}, env, 30000);
+    QVERIFY2(step.status == ChildOutcome::Status::Ran, step.text.c_str());
+    QCOMPARE(QString::fromStdString(step.text).trimmed(), outcome);
+}
+
+void tst_TextFile::invalidNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Opening>("opening");
+    const QString throughFile = QStringLiteral("plain.txt/report.txt");
+    const QString tooLong = QString(300, u'n');
+    QTest::addRow("a path through a regular file, opened for reading") << throughFile << Opening::Reset;
+    QTest::addRow("a path through a regular file, created") << throughFile << Opening::CreateNew;
+    QTest::addRow("a path through a regular file, rewritten") << throughFile << Opening::Rewrite;
+    QTest::addRow("a name longer than the system allows, opened for reading") << tooLong << Opening::Reset;
+    QTest::addRow("a name longer than the system allows, created") << tooLong << Opening::CreateNew;
+}
+
+void tst_TextFile::invalidNames()
+{
+    QFETCH(QString, name);
+    QFETCH(Opening, opening);
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    QVERIFY(WriteBytes("plain.txt", "x\n"));
+    TextFile file;
+    file.Assign(name.toStdString());
+    const QString failure = QFailureOf([&] {
+        switch (opening) {
+        case Opening::CreateNew: file.CreateNew(); break;
+        case Opening::Rewrite: file.Rewrite(); break;
+        case Opening::Reset:
+        case Opening::ReportStep: file.Reset(); break;
+        }
+    });
+    QCOMPARE(failure, QStringLiteral("Invalid filename"));
+    QCOMPARE(EntriesOf(wd.Path()), QStringList{"plain.txt"});
+    QCOMPARE(ReadBytes("plain.txt"), QByteArray("x\n"));
+}
+
+void tst_TextFile::bytesReadCountsWhatWasRead()
+{
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    const QByteArray content = Lines(40'000, 60, "\r\n");  // about ten buffers
+    QVERIFY(WriteBytes("report.txt", content));
+    TextFile file;
+    file.Assign(kReport);
+
+    // Read from another thread while this one reads: it only ever grows, up to the file's size.
+    std::atomic<bool> done{false};
+    std::vector<std::uint64_t> seen;
+    std::thread watcher([&] {
+        while (!done.load())
+            seen.push_back(file.BytesRead());
+    });
+    file.Reset();
+    const int lines = LinesReadThrough(file);
+    done = true;
+    watcher.join();
+    QCOMPARE(lines, 40'000);
+    QCOMPARE(file.BytesRead(), std::uint64_t(content.size()));
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    QVERIFY(!seen.empty() && seen.back() <= std::uint64_t(content.size()));
+    file.Close();
+    QCOMPARE(file.BytesRead(), std::uint64_t(content.size()));
+
+    // Opening again starts the count again; after a byte 26 nothing more is read.
+    QVERIFY(WriteBytes("report.txt", QByteArray(10, 'a') + "\x1A" + QByteArray(3 * kBuffer, 'b')));
+    file.Reset();
+    QCOMPARE(file.BytesRead(), std::uint64_t(0));
+    QCOMPARE(LinesReadThrough(file), 1);
+    QCOMPARE(file.BytesRead(), std::uint64_t(kBuffer));
+    file.Close();
+}
+
+void tst_TextFile::readThroughMatchesAPlainCount_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("lineFeedPerMille");
+    QTest::addColumn<bool>("ctrlZ");
+    QTest::addRow("short lines over a few buffers") << 1u << 3 * kBuffer + 77 << 40 << false;
+    QTest::addRow("long lines over a few buffers") << 2u << 3 * kBuffer + 5 << 1 << false;
+    QTest::addRow("nearly every byte an LF") << 3u << 2 * kBuffer << 950 << false;
+    QTest::addRow("short lines ended by a Ctrl-Z") << 4u << 3 * kBuffer << 40 << true;
+    QTest::addRow("a file shorter than a buffer, with a Ctrl-Z") << 5u << qsizetype(5000) << 100 << true;
+    QTest::addRow("a file shorter than a vector group") << 6u << qsizetype(700) << 100 << false;
+}
+
+// Random text of CR, LF, 26 and other bytes: the lines read are what a plain count of the bytes
+// gives (every LF before the first 26 ends a line, and so does the end of text after the last LF).
+void tst_TextFile::readThroughMatchesAPlainCount()
+{
+    QFETCH(quint32, seed);
+    QFETCH(qsizetype, size);
+    QFETCH(int, lineFeedPerMille);
+    QFETCH(bool, ctrlZ);
+    QRandomGenerator random(seed);
+    QByteArray content(size, Qt::Uninitialized);
+    for (char& c : content) {
+        const int roll = int(random.bounded(1000));
+        c = roll < lineFeedPerMille ? '\n' : roll < lineFeedPerMille + 20 ? '\r' : char(32 + random.bounded(200));
+        if (c == '\x1A')
+            c = 'z';
+    }
+    if (ctrlZ)
+        content[random.bounded(int(size))] = '\x1A';
+
+    int expected = 0;
+    qsizetype end = content.indexOf('\x1A');
+    if (end < 0)
+        end = size;
+    for (qsizetype i = 0; i < end; ++i)
+        expected += content[i] == '\n';
+    if (end > 0 && content[end - 1] != '\n')
+        ++expected;
+
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    QVERIFY(WriteBytes("report.txt", content));
+    TextFile file;
+    file.Assign(kReport);
+    file.Reset();
+    QCOMPARE(LinesReadThrough(file), expected);
+    file.Close();
 }
 
 void tst_TextFile::failedStepsLeakNoHandles_data()

@@ -1,9 +1,35 @@
 #pragma once
 
-#include <array>
+// Text files bound to a name, as the report step uses them: create an empty file, open it for
+// reading, test for its end, read it line by line, close it.
+//
+// The rules every system's implementation keeps:
+//
+// - Names are UTF-8, resolved against the working directory when a file is opened.
+// - Creating makes only the entry of the name itself. It never follows a symbolic link (or any
+//   other kind of link the system has): a link whose target is missing is not followed to create
+//   that target; the operation fails with AccessDenied and creates nothing anywhere.
+// - Only a regular file is opened. Whatever the name leads to, directly or through links, is
+//   opened only if it is a regular file; a directory, a device, a FIFO, a socket or anything else
+//   fails with AccessDenied at the opening, before a byte is read or written. The decision is made
+//   on the very file that is opened, not on an earlier look at the name, so that swapping the
+//   entry between the look and the opening cannot slip past; and the opening is done so that it
+//   can neither wait (a FIFO without a writer) nor set a device to work.
+// - A regular file reached through links is read where it lies. Reading changes nothing in it:
+//   not a byte, not its modification time. No operation but Rewrite truncates.
+// - Every operation tests its outcome at once and throws InOutError; the code follows the table
+//   in inouterror.h (on POSIX systems) or is the system's own error code where that already
+//   means what the messages say (on Windows). A failed opening leaves nothing open.
+// - Reading goes through one buffer of BufferSize bytes, allocated once per TextFile and reused
+//   on every opening: memory stays flat whatever the length of a line or of the file.
+//   Each byte is read from the system once. The file ends at its end or at the first byte 26
+//   (Ctrl-Z); nothing after a byte 26 is ever read.
+// - A descriptor or handle never outlives the TextFile, nor passes to a child process.
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tul::platform {
@@ -12,46 +38,61 @@ namespace tul::platform {
 // or a link loop counts as absent, like a directory.
 bool FileExists(const std::string& name);
 
-// A text file bound to a name, read line by line. Every operation checks its outcome at once and
-// throws InOutError on failure, with the operating system's own error code. Reading streams
-// through one fixed buffer and keeps nothing, so a line of any length costs the same memory as a
-// short one. Names are UTF-8. textfile.cpp holds what every system shares; textfile_posix.cpp
-// and textfile_win32.cpp hold the rest, one of them built for each system.
 class TextFile {
 public:
-    TextFile() = default;
+    // The size of each read and of the one buffer. Large enough that the cost of a read is lost
+    // in the cost of copying its bytes; small enough to stay in a core's cache.
+    static constexpr std::size_t BufferSize = 256 * 1024;
+
+    TextFile();   // allocates the buffer; its pages cost memory only once a read fills them
     ~TextFile();  // closes a still-open file quietly, so an abandoned step leaks no handle
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    // Binds to a name, resolved against the working directory when the file is opened.
-    // A handle still open from an earlier, abandoned use is closed quietly.
+    // Binds to a name. A handle still open from an earlier, abandoned use is closed quietly.
     void Assign(std::string name);
 
-    // Creates or truncates the file and opens it for writing.
-    void Rewrite();
-
     // Creates the file exclusively (never truncates) and opens it for writing: true if created.
-    // False if a file that is not a directory already has the name; then nothing is open.
-    // A directory of that name fails with access denied (code 5); a dangling link gets its
-    // target created, a link loop fails with the system's code for it.
+    // False if an entry already has the name that is neither a directory nor a link leading
+    // nowhere; then nothing is open, and opening for reading decides on what it is. A directory
+    // and a link whose target is missing fail with AccessDenied; a link loop fails with its
+    // system's code.
     bool CreateNew();
 
-    // Opens for reading, closing whatever handle is open first. A directory fails with access
-    // denied (code 5).
+    // Creates the file, or empties the regular file the name leads to, and opens it for writing.
+    // The same rules: never creates through a link, never opens what is not a regular file.
+    void Rewrite();
+
+    // Opens the regular file the name leads to for reading, closing whatever handle is open first.
     void Reset();
 
-    // True at the end of the file, or when the next byte is 26 (Ctrl-Z ends a text file).
-    bool Eof();
+    // True at the end of the file, or when the next byte is 26. Looks only: asking again reads
+    // nothing away.
+    bool Eof()
+    {
+        if (pos_ < end_)
+            return false;  // a byte is waiting, and the bytes before the first 26 are never 26
+        return EofAtBufferEnd();
+    }
 
-    // Reads and discards up to and including the next LF (so CR LF ends a line too);
-    // stops before a byte 26 and at the end of the file.
-    void ReadLine();
+    // Reads and discards up to and including the next LF (so CR LF ends a line too); stops before
+    // a byte 26 and at the end of the file.
+    void ReadLine()
+    {
+        // The LFs of a buffer are counted when it is filled, so a line that ends in the buffer
+        // costs only the count going down.
+        if (linesAhead_ > 0) {
+            if (--linesAhead_ == 0)
+                pos_ = tail_;
+            return;
+        }
+        ReadLineAcrossBuffers();
+    }
 
     void Close();
 
-    // Bytes read since the file was last opened for reading. Safe to call from another thread
-    // while one thread reads, so that a window can show how far a long read has come.
+    // Bytes read from the system since the file was last opened for reading. Safe to call from
+    // another thread while one thread reads, so that a window can show how far a long read has come.
     std::uint64_t BytesRead() const noexcept { return bytesRead_.load(std::memory_order_relaxed); }
 
 private:
@@ -62,23 +103,32 @@ private:
     static constexpr Handle kNoHandle = -1;
 
     // Shared by every system (textfile.cpp).
+    bool EofAtBufferEnd();
+    void ReadLineAcrossBuffers();
+    bool Refill();
     void RequireReading() const;
-    bool FillBuffer();
     void Opened(Handle handle, Mode mode) noexcept;  // records a handle just opened
     Handle Released() noexcept;                      // forgets the open handle, if any, and returns it
+    void ForgetBuffer() noexcept;
 
-    // One implementation per system.
-    std::size_t ReadChunk(unsigned char* into, std::size_t size);  // 0 at the end of the file
-    void CloseChecked();
+    // One implementation per system (textfile_posix.cpp, textfile_win32.cpp).
+    std::size_t ReadChunk(unsigned char* into, std::size_t size);  // 0 at the end of the file; throws
+    void CloseChecked();                                           // throws, the handle gone all the same
     void CloseQuietly() noexcept;
 
     std::string name_;
     Handle handle_ = kNoHandle;
     Mode mode_ = Mode::Closed;
-    std::size_t pos_ = 0;
-    std::size_t len_ = 0;
+    bool finished_ = false;       // the end of the file or a byte 26 is in the buffer: no more reads
+    std::size_t end_ = 0;         // the end of what was read, or the first byte 26 in it
+    std::size_t linesAhead_ = 0;  // LFs in the buffer not yet read past
+    std::size_t tail_ = 0;        // just past the buffer's last LF
+    std::size_t pos_ = 0;         // where the unread rest starts: 0 while linesAhead_ > 0, then tail_
+    struct BufferDeleter {
+        void operator()(unsigned char* p) const noexcept;
+    };
+    std::unique_ptr<unsigned char[], BufferDeleter> buffer_;  // made with the TextFile, so no opening allocates
     std::atomic<std::uint64_t> bytesRead_{0};
-    std::array<unsigned char, 4096> buffer_{};
 };
 
 }  // namespace tul::platform
