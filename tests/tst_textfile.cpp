@@ -217,6 +217,7 @@ private slots:
     void whatTheNameLeadsTo();
     void whatTheNameLeadsToWithoutProc_data();
     void whatTheNameLeadsToWithoutProc();
+    void swapBetweenLookAndOpenCannotSlipPast_data();
     void swapBetweenLookAndOpenCannotSlipPast();
     void fileSystemFailures_data();
     void fileSystemFailures();
@@ -813,11 +814,19 @@ void tst_TextFile::whatTheNameLeadsToWithoutProc()
         QCOMPARE(ReadBytes(entry.LinkTarget()), entry.Content());
 }
 
-// Another process swaps "report.txt" between a regular file and a link to /dev/zero as fast as it
-// can while the file is opened and read again and again: each opening either reads the regular
-// file or is refused, and the device is never read.
+void tst_TextFile::swapBetweenLookAndOpenCannotSlipPast_data()
+{
+    QTest::addColumn<bool>("hideProc");
+    QTest::addRow("opened through /proc") << false;
+    QTest::addRow("opened again by name where /proc is missing") << true;
+}
+
+// A thread swaps "report.txt" between a regular file and a link to /dev/zero as fast as it can
+// while the file is opened and read again and again: each opening either reads the regular file
+// or is refused, and the device is never read.
 void tst_TextFile::swapBetweenLookAndOpenCannotSlipPast()
 {
+    QFETCH(bool, hideProc);
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
     QVERIFY(WriteBytes("report.txt", "x\n"));
@@ -825,40 +834,46 @@ void tst_TextFile::swapBetweenLookAndOpenCannotSlipPast()
     if (::renameat2(AT_FDCWD, "report.txt", AT_FDCWD, "other", RENAME_EXCHANGE) != 0)
         QSKIP("this file system cannot exchange two names");
 
-    const ChildOutcome outcome = RunInChild(
-        [] {
-            std::atomic<bool> stop{false};
-            std::thread swapper([&] {
-                while (!stop.load())
-                    ::renameat2(AT_FDCWD, "report.txt", AT_FDCWD, "other", RENAME_EXCHANGE);
-            });
-            int read = 0;
-            int refused = 0;
-            std::string wrong;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (wrong.empty() && std::chrono::steady_clock::now() < until) {
-                TextFile file;
-                file.Assign(kReport);
-                try {
-                    file.Reset();
-                    while (!file.Eof() && file.BytesRead() <= 2)
-                        file.ReadLine();
-                    if (file.BytesRead() != 2)
-                        wrong = "read " + std::to_string(file.BytesRead()) + " bytes from the device";
-                    ++read;
-                } catch (const InOutError& e) {
-                    if (e.ErrorCode() != 5)
-                        wrong = e.what();
-                    ++refused;
-                }
+    const auto race = [hideProc] {
+        if (hideProc) {
+            const std::string hidden = MountTmpfs("/proc", "size=4k");
+            if (!hidden.empty())
+                return "cannot hide /proc: " + hidden;
+        }
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop.load())
+                ::renameat2(AT_FDCWD, "report.txt", AT_FDCWD, "other", RENAME_EXCHANGE);
+        });
+        int read = 0;
+        int refused = 0;
+        std::string wrong;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (wrong.empty() && std::chrono::steady_clock::now() < until) {
+            TextFile file;
+            file.Assign(kReport);
+            try {
+                file.Reset();
+                while (!file.Eof() && file.BytesRead() <= 2)
+                    file.ReadLine();
+                if (file.BytesRead() != 2)
+                    wrong = "read " + std::to_string(file.BytesRead()) + " bytes from the device";
+                ++read;
+            } catch (const InOutError& e) {
+                if (e.ErrorCode() != 5)
+                    wrong = e.what();
+                ++refused;
             }
-            stop = true;
-            swapper.join();
-            if (!wrong.empty())
-                return wrong;
-            return std::string(read > 0 && refused > 0 ? "both seen" : "the swap was never seen");
-        },
-        20000);
+        }
+        stop = true;
+        swapper.join();
+        if (!wrong.empty())
+            return wrong;
+        return std::string(read > 0 && refused > 0 ? "both seen" : "the swap was never seen");
+    };
+    const ChildOutcome outcome = hideProc ? RunInPrivateMounts(race, 20000) : RunInChild(race, 20000);
+    if (outcome.status == ChildOutcome::Status::CouldNotSetUp || outcome.text.rfind("cannot hide /proc", 0) == 0)
+        QSKIP(("no mounts of its own for a child here: " + outcome.text).c_str());
     QVERIFY2(outcome.status == ChildOutcome::Status::Ran, outcome.text.c_str());
     QCOMPARE(QString::fromStdString(outcome.text), QStringLiteral("both seen"));
 }

@@ -49,9 +49,10 @@ int OpenRetrying(const char* name, int flags, mode_t mode = 0)
 // file of a kernel pseudo-filesystem that would wait for data answers at once instead.
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-// Where /proc is not mounted: opens the name again and keeps the descriptor only if it is the
-// same regular file as the one looked at.
-int ReopenByName(const char* name, int access, const struct stat& looked, IoDirection direction)
+// Where /proc is not mounted: opens the name again and keeps the descriptor only if it is a
+// regular file still. Should the entry have been swapped for another since the look, what was
+// opened is decided on all the same; only this way can a device be opened (and closed at once).
+int ReopenByName(const char* name, int access, IoDirection direction)
 {
     const int fd = OpenRetrying(name, access | kOpenFlags);
     if (fd < 0)
@@ -59,7 +60,7 @@ int ReopenByName(const char* name, int access, const struct stat& looked, IoDire
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         CloseAndRaise(fd, errno, direction);
-    if (!S_ISREG(st.st_mode) || st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)
+    if (!S_ISREG(st.st_mode))
         CloseAndDeny(fd);
     return fd;
 }
@@ -83,7 +84,7 @@ int OpenRegularFile(const char* name, int access, IoDirection direction)
     if (fd < 0 && errno == ENOENT) {
         // The file looked at is still held open, so only a missing /proc makes its entry absent.
         try {
-            fd = ReopenByName(name, access, looked, direction);
+            fd = ReopenByName(name, access, direction);
         } catch (...) {
             ::close(path);
             throw;
