@@ -372,7 +372,7 @@ void tst_TextFile::readThrough_data()
     QTest::addRow("an LF as the first byte of the next buffer") << QByteArray(kBuffer, 'x') + "\nnext" << 2;
     QTest::addRow("Ctrl-Z as a buffer's last byte") << QByteArray(kBuffer - 1, 'x') + "\x1A\nmore\n" << 1;
     QTest::addRow("Ctrl-Z deep in a buffer after many lines")
-        << Lines(3000, 30, "\n") + "\x1A" + Lines(10, 5, "\n") << 3000;
+        << Lines(3000, 30, "\n") + "\x1A" + Lines(1000, 5, "\n") << 3000;
     QTest::addRow("Ctrl-Z in the third buffer") << Lines(20'000, 40, "\r\n") + "tail\x1A\n\n" << 20'001;
     QTest::addRow("five thousand LFs in a row") << QByteArray(5000, '\n') << 5000;
     QTest::addRow("two buffers of nothing but LFs") << QByteArray(2 * kBuffer, '\n') << int(2 * kBuffer);
