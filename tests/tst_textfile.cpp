@@ -3,6 +3,7 @@
 #include "osfixtures.h"
 #include "platform/inouterror.h"
 #include "platform/textfile.h"
+#include "platform/textscan.h"
 #include "ui/report.h"
 
 #include <QDir>
@@ -228,6 +229,8 @@ private slots:
     void bytesReadCountsWhatWasRead();
     void readThroughMatchesAPlainCount_data();
     void readThroughMatchesAPlainCount();
+    void everyScanAgreesWithThePlainLoop_data();
+    void everyScanAgreesWithThePlainLoop();
     void failedStepsLeakNoHandles_data();
     void failedStepsLeakNoHandles();
 };
@@ -1014,12 +1017,17 @@ void tst_TextFile::bytesReadCountsWhatWasRead()
     file.Assign(kReport);
 
     // Read from another thread while this one reads: it only ever grows, up to the file's size.
+    std::atomic<bool> watching{false};
     std::atomic<bool> done{false};
     std::vector<std::uint64_t> seen;
     std::thread watcher([&] {
-        while (!done.load())
+        while (!done.load()) {
             seen.push_back(file.BytesRead());
+            watching = true;
+        }
     });
+    while (!watching.load())
+        std::this_thread::yield();
     file.Reset();
     const int lines = LinesReadThrough(file);
     done = true;
@@ -1140,6 +1148,63 @@ void tst_TextFile::failedStepsLeakNoHandles()
     }
     QCOMPARE(failures, 1000);
     QCOMPARE(OpenFdCount(), before);
+}
+
+void tst_TextFile::everyScanAgreesWithThePlainLoop_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("lineFeedPerMille");
+    QTest::addColumn<qsizetype>("ctrlZAt");  // -1 for none
+    QTest::addRow("a whole buffer of short lines") << kBuffer << 40 << qsizetype(-1);
+    QTest::addRow("a whole buffer of nothing but LFs") << kBuffer << 1000 << qsizetype(-1);
+    QTest::addRow("a buffer without an LF") << kBuffer << 0 << qsizetype(-1);
+    QTest::addRow("a short read that ends inside a group") << qsizetype(5000 + 13) << 40 << qsizetype(-1);
+    QTest::addRow("fewer bytes than a vector") << qsizetype(15) << 300 << qsizetype(-1);
+    QTest::addRow("Ctrl-Z as the first byte") << kBuffer << 40 << qsizetype(0);
+    QTest::addRow("Ctrl-Z as the last byte of a group") << kBuffer << 40 << qsizetype(2047);
+    QTest::addRow("Ctrl-Z as the first byte of a group") << kBuffer << 40 << qsizetype(2048);
+    QTest::addRow("Ctrl-Z in the middle of a group") << kBuffer << 900 << qsizetype(100'000 + 33);
+    QTest::addRow("Ctrl-Z as the last byte") << kBuffer << 40 << kBuffer - 1;
+}
+
+// The vector loops count in byte-wide counters over groups: every way this build and processor
+// have must give exactly what the plain loop gives.
+void tst_TextFile::everyScanAgreesWithThePlainLoop()
+{
+    using tul::platform::textscan::Vectors;
+    QFETCH(qsizetype, size);
+    QFETCH(int, lineFeedPerMille);
+    QFETCH(qsizetype, ctrlZAt);
+    QRandomGenerator random(quint32(size + lineFeedPerMille));
+    QByteArray content(size, Qt::Uninitialized);
+    for (char& c : content)
+        c = int(random.bounded(1000)) < lineFeedPerMille ? '\n' : char('0' + random.bounded(40));
+    if (ctrlZAt >= 0)
+        content[ctrlZAt] = '\x1A';
+    const auto* bytes = reinterpret_cast<const unsigned char*>(content.constData());
+    const auto length = static_cast<std::size_t>(size);
+
+    const auto plain = tul::platform::textscan::ScanBufferWith(Vectors::None, bytes, length);
+    QCOMPARE(plain.end, std::size_t(ctrlZAt >= 0 ? ctrlZAt : size));
+    QCOMPARE(qsizetype(plain.lineFeeds), content.left(qsizetype(plain.end)).count('\n'));
+    int compared = 0;
+    for (const Vectors vectors : {Vectors::Sse2, Vectors::Avx2}) {
+        if (!tul::platform::textscan::Available(vectors))
+            continue;
+        const auto scan = tul::platform::textscan::ScanBufferWith(vectors, bytes, length);
+        QCOMPARE(scan.end, plain.end);
+        QCOMPARE(scan.lineFeeds, plain.lineFeeds);
+        ++compared;
+    }
+    const auto best = tul::platform::textscan::ScanBuffer(bytes, length);
+    QCOMPARE(best.end, plain.end);
+    QCOMPARE(best.lineFeeds, plain.lineFeeds);
+    if (plain.lineFeeds > 0)
+        QCOMPARE(qsizetype(tul::platform::textscan::LastLineFeed(bytes, plain.end)),
+                 content.left(qsizetype(plain.end)).lastIndexOf('\n'));
+#if defined(__x86_64__)
+    QVERIFY(compared > 0);  // SSE2 at least is always there
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_TextFile)

@@ -1,142 +1,20 @@
-// The part of the text files that is the same on every system: the buffer, the search for the
-// end of a line and of the file, and the state checks.
+// The part of the text files that is the same on every system: the buffer, the lines and the end
+// of the file over it (found by textscan), and the state checks.
 
 #include "platform/textfile.h"
 
 #include "platform/inouterror.h"
+#include "platform/textscan.h"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
-#include <algorithm>
-#include <cstring>
 #include <new>
 #include <utility>
 
 namespace tul::platform {
 namespace {
 
-constexpr unsigned char kCtrlZ = 26;
-
 // The buffer starts on a page: copying from the system into a buffer that is not aligned to at
 // least 32 bytes took three and a half times as long on an x86-64 server.
 constexpr std::align_val_t kBufferAlignment{4096};
-
-struct Scan {
-    std::size_t end;
-    std::size_t lineFeeds;
-};
-
-// The vector loops below take the buffer in groups of this many bytes: few enough that no
-// byte-wide counter of LFs can pass 255 in a group, many enough that adding the counters up
-// costs little. A group with a byte 26 in it is left to the plain loop of ScanBuffer, and so is
-// the end of a file's last, short read: a whole buffer is whole groups.
-constexpr std::size_t kGroup = 2048;
-static_assert(TextFile::BufferSize % kGroup == 0);
-
-#if defined(__SSE2__)
-// Adds the LFs of the whole groups from p on, up to the first with a byte 26 in it, to lineFeeds,
-// and returns their length. Sixteen bytes at a time: a compare gives -1 in each byte that is an
-// LF, and subtracting it counts up sixteen byte-wide counters.
-std::size_t ScanGroupsSse2(const unsigned char* p, std::size_t n, std::size_t& lineFeeds)
-{
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i ctrlZ = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-    std::size_t i = 0;
-    for (; n - i >= kGroup; i += kGroup) {
-        __m128i counters = _mm_setzero_si128();
-        __m128i seen = _mm_setzero_si128();
-        for (std::size_t k = i; k < i + kGroup; k += 32) {
-            const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-            const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 16));
-            seen = _mm_or_si128(seen, _mm_or_si128(_mm_cmpeq_epi8(b0, ctrlZ), _mm_cmpeq_epi8(b1, ctrlZ)));
-            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(b0, lf));
-            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(b1, lf));
-        }
-        if (_mm_movemask_epi8(seen) != 0)
-            break;
-        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-        lineFeeds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                     static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-    }
-    return i;
-}
-#endif
-
-// Not for 64-bit Windows, where GCC does not keep the stack aligned for spilled AVX registers.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
-#define TUL_SCAN_AVX2 1
-// ScanGroupsSse2 thirty-two bytes at a time, for the processors that have AVX2 (nearly every
-// x86-64 processor since 2013); chosen when the program starts.
-__attribute__((target("avx2"))) std::size_t ScanGroupsAvx2(const unsigned char* p, std::size_t n,
-                                                           std::size_t& lineFeeds)
-{
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i ctrlZ = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
-    std::size_t i = 0;
-    for (; n - i >= kGroup; i += kGroup) {
-        __m256i counters = _mm256_setzero_si256();
-        __m256i seen = _mm256_setzero_si256();
-        for (std::size_t k = i; k < i + kGroup; k += 64) {
-            const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
-            const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 32));
-            seen = _mm256_or_si256(seen, _mm256_or_si256(_mm256_cmpeq_epi8(b0, ctrlZ), _mm256_cmpeq_epi8(b1, ctrlZ)));
-            counters = _mm256_sub_epi8(counters, _mm256_cmpeq_epi8(b0, lf));
-            counters = _mm256_sub_epi8(counters, _mm256_cmpeq_epi8(b1, lf));
-        }
-        if (!_mm256_testz_si256(seen, seen))
-            break;
-        const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
-        lineFeeds += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
-                                              _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
-    }
-    return i;
-}
-
-bool HaveAvx2()
-{
-    __builtin_cpu_init();  // may run before the library's own constructors have looked
-    return __builtin_cpu_supports("avx2");
-}
-
-const bool kHaveAvx2 = HaveAvx2();
-#endif
-
-// What a filled buffer holds, found in one pass over it: where the text ends (at the first byte
-// 26, or at n), and how many LFs come before that.
-Scan ScanBuffer(const unsigned char* p, std::size_t n)
-{
-    std::size_t lineFeeds = 0;
-#if defined(TUL_SCAN_AVX2)
-    std::size_t i = kHaveAvx2 ? ScanGroupsAvx2(p, n, lineFeeds) : ScanGroupsSse2(p, n, lineFeeds);
-#elif defined(__SSE2__)
-    std::size_t i = ScanGroupsSse2(p, n, lineFeeds);
-#else
-    std::size_t i = 0;
-#endif
-    for (; i < n && p[i] != kCtrlZ; ++i)
-        lineFeeds += p[i] == '\n';
-    return {i, lineFeeds};
-}
-
-// The offset of the last LF in [p, p + n), which must hold one.
-std::size_t LastLineFeed(const unsigned char* p, std::size_t n)
-{
-    std::size_t i = n;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; i >= 16; i -= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 16));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-        if (mask != 0)
-            return i - 16 + static_cast<std::size_t>(31 - __builtin_clz(mask));
-    }
-#endif
-    while (p[--i] != '\n') {
-    }
-    return i;
-}
 
 }  // namespace
 
@@ -192,12 +70,12 @@ bool TextFile::Refill()
         finished_ = true;
         return false;
     }
-    const Scan scan = ScanBuffer(buffer_.get(), n);
+    const textscan::Scan scan = textscan::ScanBuffer(buffer_.get(), n);
     end_ = scan.end;
     finished_ = end_ < n;
     linesAhead_ = scan.lineFeeds;
     if (linesAhead_ > 0)
-        tail_ = LastLineFeed(buffer_.get(), end_) + 1;
+        tail_ = textscan::LastLineFeed(buffer_.get(), end_) + 1;
     return end_ > 0;
 }
 
