@@ -14,7 +14,7 @@
 //   fails with AccessDenied at the opening, before a byte is read or written. The decision is made
 //   on the very file that is opened, not on an earlier look at the name, so that swapping the
 //   entry between the look and the opening cannot slip past; and the opening is done so that it
-//   can neither wait (a FIFO without a writer) nor set a device to work.
+//   cannot wait (a FIFO without a writer) and, as far as the system allows, sets no device to work.
 // - A regular file reached through links is read where it lies. Reading changes nothing in it:
 //   not a byte, not its modification time. No operation but Rewrite truncates.
 // - Every operation tests its outcome at once and throws InOutError; the code follows the table
@@ -23,7 +23,7 @@
 // - Reading goes through one buffer of BufferSize bytes, allocated once per TextFile and reused
 //   on every opening: memory stays flat whatever the length of a line or of the file.
 //   Each byte is read from the system once. The file ends at its end or at the first byte 26
-//   (Ctrl-Z); nothing after a byte 26 is ever read.
+//   (Ctrl-Z); no read follows the one that brought the first byte 26.
 // - A descriptor or handle never outlives the TextFile, nor passes to a child process.
 
 #include <atomic>
