@@ -215,8 +215,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     serving = Serving{};
     serving.device = before.st_dev;
     serving.inode = before.st_ino;
-    // Pieces of 1 to 61 bytes, after the input's length, or whole reads for every eighth length.
-    serving.piece = size % 8 == 7 ? 0 : 1 + size % 61;
+    // The size of the pieces follows the input's length: mostly 1 to 61 bytes, sometimes just
+    // under, at or over 2048 and 4096 bytes (where a reader's buffers and blocks tend to end),
+    // and whole reads for every eighth length.
+    switch (size % 8) {
+    case 5: serving.piece = 2047 + size % 3; break;
+    case 6: serving.piece = 4095 + size % 3; break;
+    case 7: serving.piece = 0; break;
+    default: serving.piece = 1 + size % 61; break;
+    }
     if (ctrlZ)
         serving.textEnd = textEnd;
     const long long heldAtMost = RunStep();
