@@ -13,11 +13,15 @@ namespace tul::platform {
 
 // Connects a control's event to a handler that runs through RunGuarded, so that an
 // exception escaping the handler is reported and never passes through Qt's dispatch.
-// The event's own arguments are not passed on: no handler looks at them.
+// The event's own arguments are not passed on: no handler looks at them. Handlers never
+// move the keyboard focus; once one has run, the focus is settled on the screen it left.
 template <typename Sender, typename Signal>
 QMetaObject::Connection Bind(Sender* sender, Signal signal, std::function<void()> handler)
 {
-    return QObject::connect(sender, signal, sender, [handler = std::move(handler)] { RunGuarded(handler); });
+    return QObject::connect(sender, signal, sender, [handler = std::move(handler)] {
+        RunGuarded(handler);
+        SettleFocusOfAllWindows();
+    });
 }
 
 // The click event of each kind of control that has one.

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <qdrawutil.h>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -87,6 +89,7 @@ void Label::SetCaption(const QString& caption)
 {
     setText(caption);
     FitCaption();
+    emit CaptionChanged();
 }
 
 void Label::SetAutoSize(bool autoSize)
@@ -154,6 +157,20 @@ Button::Button(QWidget* parent) : QPushButton(parent)
 {
     setAutoDefault(false);  // no button is the window's default or cancel button
     setDefault(false);
+}
+
+void Button::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    // One press, one click: a held Enter repeats no more than a held Space does, so that an
+    // operator's heavy hand keys one answer, not a run of them.
+    if (!event->isAutoRepeat())
+        click();
+    event->accept();
 }
 
 void GroupBox::paintEvent(QPaintEvent*)
@@ -312,6 +329,130 @@ std::vector<QWidget*> BuildControls(std::span<const ControlDesign> design, QWidg
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     return created;
+}
+
+namespace {
+
+template <typename Control>
+Control* Require(QWidget* window, const char* name)
+{
+    QWidget* found = window->objectName() == QLatin1String(name) ? window : window->findChild<QWidget*>(name);
+    auto* control = qobject_cast<Control*>(found);
+    if (!control)
+        throw std::logic_error(std::string("no control to describe: ") + name);
+    return control;
+}
+
+void SetDescription(QWidget* control, const QString& description)
+{
+    if (control->accessibleDescription() != description)
+        control->setAccessibleDescription(description);
+}
+
+}  // namespace
+
+void DescribeControls(std::span<const SpeechDesign> speech, QWidget* window)
+{
+    for (const SpeechDesign& row : speech) {
+        auto* control = Require<QWidget>(window, row.name);
+        if (row.spokenName)
+            control->setAccessibleName(QString::fromUtf8(row.spokenName));
+        if (row.reading == Reading::Score) {
+            auto* label = Require<Label>(window, row.name);
+            auto follow = [label] { label->setAccessibleName(SpokenScore(label->Caption())); };
+            follow();
+            QObject::connect(label, &Label::CaptionChanged, label, follow);
+        }
+
+        std::vector<const Label*> context;
+        for (const char* name : row.contextLabels)
+            if (name)
+                context.push_back(Require<Label>(window, name));
+        const QString description = QString::fromUtf8(row.description ? row.description : "");
+        const QString format = QString::fromUtf8(row.context ? row.context : "");
+        auto describe = [control, context, description, format] {
+            QStringList captions;
+            for (const Label* label : context)
+                captions << label->Caption();
+            if (format.isEmpty() || captions.contains(QString()) || captions.size() > 2) {
+                SetDescription(control, description);
+                return;
+            }
+            // One pass over the format: a caption that holds "%2" is read as it stands.
+            const QString filled =
+                captions.size() == 1 ? format.arg(captions[0]) : format.arg(captions[0], captions[1]);
+            SetDescription(control, description.isEmpty() ? filled : description + u' ' + filled);
+        };
+        describe();
+        for (const Label* label : context)
+            QObject::connect(label, &Label::CaptionChanged, control, describe);
+    }
+}
+
+QString SpokenScore(const QString& caption)
+{
+    auto isFiller = [](QChar c) { return c.isSpace() || c == u'_'; };
+    qsizetype end = caption.size();
+    while (end > 0 && caption[end - 1].isDigit())
+        --end;
+    const QString score = caption.mid(end);
+    qsizetype titleEnd = end;
+    while (titleEnd > 0 && isFiller(caption[titleEnd - 1]))
+        --titleEnd;
+    if (!score.isEmpty() && titleEnd < end && titleEnd > 0)
+        return caption.left(titleEnd) + QStringLiteral(": ") + score;
+    titleEnd = caption.size();
+    while (titleEnd > 0 && isFiller(caption[titleEnd - 1]))
+        --titleEnd;
+    return caption.left(titleEnd);
+}
+
+namespace {
+
+// Shown, enabled and reached by the Tab key, within this window.
+bool IsTabStop(const QWidget* control, const QWidget* window)
+{
+    return control && control != window && control->window() == window && control->isVisibleTo(window) &&
+           control->isEnabled() && (control->focusPolicy() & Qt::TabFocus);
+}
+
+}  // namespace
+
+void SettleFocus(QWidget* window)
+{
+    QWidget* focused = window->focusWidget();
+    if (IsTabStop(focused, window))
+        return;
+    for (QWidget* control = window->nextInFocusChain(); control && control != window;
+         control = control->nextInFocusChain()) {
+        if (IsTabStop(control, window)) {
+            // Not as a Tab press: a focus frame shows only once the keyboard has moved the focus.
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (focused)
+        focused->clearFocus();
+}
+
+void SettleFocusOfAllWindows()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog))
+            SettleFocus(window);
+}
+
+void BindMenuKeys(QMenuBar* menuBar)
+{
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), menuBar->window());
+    f10->setContext(Qt::WindowShortcut);
+    QObject::connect(f10, &QShortcut::activated, menuBar, [menuBar] {
+        for (QAction* menu : menuBar->actions())
+            if (menu->isVisible() && menu->isEnabled()) {
+                menuBar->setActiveAction(menu);
+                return;
+            }
+    });
 }
 
 QString CaptionOf(const QWidget* control)

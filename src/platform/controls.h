@@ -3,10 +3,12 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 
+#include <array>
 #include <functional>
 #include <span>
 #include <vector>
@@ -69,6 +71,9 @@ public:
     void SetAutoSize(bool autoSize);
     bool AutoSize() const { return autoSize_; }
 
+signals:
+    void CaptionChanged();
+
 private:
     void FitCaption();
     bool autoSize_ = false;
@@ -102,10 +107,15 @@ public:
     void SetLines(const QString& text);
 };
 
+// A push button. Enter clicks it while it has the focus, as Space does; no button is the
+// window's default, so Enter on any other control does nothing.
 class Button : public QPushButton {
     Q_OBJECT
 public:
     explicit Button(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A frame with an optional title that holds child controls and shows or hides them with
@@ -146,6 +156,41 @@ private:
 // Builds a window's controls from its design rows and chains the Tab order within each
 // parent. Returns the controls in creation order.
 std::vector<QWidget*> BuildControls(std::span<const ControlDesign> design, QWidget* clientArea);
+
+// How a control reads to a screen reader, beside what it shows: a name, and a description of
+// what it means. `context` completes the description with the current captions of up to two
+// labels ("%1", "%2"), kept up to date as those captions change and left out while any of
+// them is empty.
+enum class Reading {
+    Caption,  // the name is `spokenName`, or else the caption as the toolkit reads it
+    Score,    // a result label: its title and its score, whatever fills the space between
+};
+
+struct SpeechDesign {
+    const char* name;  // the control's design name; the window's own name for the window
+    const char* spokenName = nullptr;
+    const char* description = nullptr;
+    const char* context = nullptr;
+    std::array<const char*, 2> contextLabels{};
+    Reading reading = Reading::Caption;
+};
+
+// Gives the controls of a window (and the window itself) their spoken names and descriptions.
+void DescribeControls(std::span<const SpeechDesign> speech, QWidget* window);
+
+// A result caption as a listener hears it: "Цели ____ 26" and "Цели" with padding and 26 both
+// read "Цели: 26"; a caption without a score reads as its title alone.
+QString SpokenScore(const QString& caption);
+
+// The keyboard focus rests only on a control that the Tab key can reach: shown, enabled and a
+// tab stop. When the control that has it is hidden or disabled or stops being a tab stop, or
+// no control has it, it moves to the first tab stop of the window's screen, in the tab order;
+// where the screen has none, no control keeps it. Checked after every event handler.
+void SettleFocus(QWidget* window);
+void SettleFocusOfAllWindows();
+
+// The menu bar by keyboard: F10 opens the first menu, as Alt followed by Down does.
+void BindMenuKeys(QMenuBar* menuBar);
 
 // The caption as the design means it, whatever the kind (group box title, button text,
 // label text, memo lines).

@@ -29,6 +29,14 @@ const ControlDesign AboutDesign[] = {
     // Looks like a link but does nothing when clicked.
     {"Label2",      Kind::Label, "Panel1",  64, 96,  91,  13, "http://tul.example.org", &LinkFont, NoTabStop, AutoSize | Transparent},
 };
+
+// How the about window reads to a screen reader; nothing here is shown.
+const platform::SpeechDesign AboutSpeech[] = {
+    // name          spoken name          description
+    {"AboutBox",    nullptr,             "Название, версия и адрес программы."},
+    {"ProgramIcon", "Логотип программы", nullptr},
+    {"Label2",      nullptr,             "Адрес домашней страницы автора"},
+};
 // clang-format on
 
 }  // namespace
@@ -45,6 +53,7 @@ TAboutBox::TAboutBox() : Form(Frame::Single)
     SetScreenCenterPlacement();
 
     platform::BuildControls(AboutDesign, ClientArea());
+    platform::DescribeControls(AboutSpeech, this);
     Panel1 = findChild<platform::Panel*>("Panel1");
     ProgramIcon = findChild<platform::Image*>("ProgramIcon");
     ProductName = findChild<platform::Label*>("ProductName");

@@ -17,6 +17,8 @@ namespace {
 using platform::Colour;
 using platform::ControlDesign;
 using platform::NoTabStop;
+using platform::Reading;
+using platform::SpeechDesign;
 using Kind = platform::ControlKind;
 using enum platform::ControlOption;
 
@@ -74,6 +76,72 @@ const ControlDesign MainWindowDesign[] = {
 };
 // clang-format on
 
+// What each position of the scale means, for a screen reader: the same for the options of
+// the item screen and the answer buttons of a sheet. Left to right: codes 1 to 7.
+// clang-format off
+constexpr const char* ScaleNames[7] = {
+    "3 слева: полностью верно левое утверждение",
+    "2 слева: скорее верно левое утверждение",
+    "1 слева: немного вернее левое утверждение",
+    "0: оба утверждения одинаково верны",
+    "1 справа: немного вернее правое утверждение",
+    "2 справа: скорее верно правое утверждение",
+    "3 справа: полностью верно правое утверждение",
+};
+constexpr const char* ScaleMeanings[7] = {
+    "Цифра 3 у левого утверждения: оно верно, уверенность полная.",
+    "Цифра 2 у левого утверждения: оно верно, уверенность средняя.",
+    "Цифра 1 у левого утверждения: оно немного вернее правого, уверенность слабая.",
+    "Цифра 0 посередине шкалы: оба утверждения одинаково верны.",
+    "Цифра 1 у правого утверждения: оно немного вернее левого, уверенность слабая.",
+    "Цифра 2 у правого утверждения: оно верно, уверенность средняя.",
+    "Цифра 3 у правого утверждения: оно верно, уверенность полная.",
+};
+constexpr const char* LeftContext = "Левое утверждение: %1";
+constexpr const char* RightContext = "Правое утверждение: %1";
+constexpr const char* BothContext = "Слева: %1 Справа: %2";
+constexpr const char* ItemContext = "%1.";
+constexpr const char* WindowMeaning =
+    "Опросник из двадцати пар противоположных утверждений. "
+    "Меню «Тест» начинает тест на экране или ввод ответов с бланков.";
+
+// How the main window reads to a screen reader. Nothing here is shown: the captions stay the
+// design's. The options and the item box take the current item's statements as context, the
+// answer buttons and their box the number of the item being keyed.
+const SpeechDesign MainWindowSpeech[] = {
+    // name      spoken name         description       context       context labels          reading
+    {"tulForm",  nullptr,            WindowMeaning},
+    {"Box1",     "Пара утверждений", nullptr,          BothContext,  {"Lableft", "Labright"}},
+    {"Lableft",  nullptr,            "Левое утверждение"},
+    {"Labright", nullptr,            "Правое утверждение"},
+    {"R1",       ScaleNames[0],      ScaleMeanings[0], LeftContext,  {"Lableft"}},
+    {"R2",       ScaleNames[1],      ScaleMeanings[1], LeftContext,  {"Lableft"}},
+    {"R3",       ScaleNames[2],      ScaleMeanings[2], LeftContext,  {"Lableft"}},
+    {"R4",       ScaleNames[3],      ScaleMeanings[3], BothContext,  {"Lableft", "Labright"}},
+    {"R5",       ScaleNames[4],      ScaleMeanings[4], RightContext, {"Labright"}},
+    {"R6",       ScaleNames[5],      ScaleMeanings[5], RightContext, {"Labright"}},
+    {"R7",       ScaleNames[6],      ScaleMeanings[6], RightContext, {"Labright"}},
+    {"Memo1",    "Инструкция",       "Прочитайте инструкцию и нажмите «Продолжить»."},
+    {"next",     nullptr,            "С инструкции — к первому утверждению, с результатов — к следующему испытуемому."},
+    {"next1",    nullptr,            "Ввод следующего бланка с первого утверждения."},
+    {"next3",    nullptr,            "Запомнить ответ и перейти к следующему утверждению, после двадцатого — к результатам."},
+    {"Box2",     nullptr,            nullptr,          ItemContext,  {"blankLabel"}},
+    {"B1",       ScaleNames[0],      ScaleMeanings[0], ItemContext,  {"blankLabel"}},
+    {"B2",       ScaleNames[1],      ScaleMeanings[1], ItemContext,  {"blankLabel"}},
+    {"B3",       ScaleNames[2],      ScaleMeanings[2], ItemContext,  {"blankLabel"}},
+    {"B4",       ScaleNames[3],      ScaleMeanings[3], ItemContext,  {"blankLabel"}},
+    {"B5",       ScaleNames[4],      ScaleMeanings[4], ItemContext,  {"blankLabel"}},
+    {"B6",       ScaleNames[5],      ScaleMeanings[5], ItemContext,  {"blankLabel"}},
+    {"B7",       ScaleNames[6],      ScaleMeanings[6], ItemContext,  {"blankLabel"}},
+    {"ojLab",    nullptr,            "Общий балл",       nullptr,    {},                     Reading::Score},
+    {"s1Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     Reading::Score},
+    {"s2Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     Reading::Score},
+    {"s3lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     Reading::Score},
+    {"s4lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     Reading::Score},
+    {"s5lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     Reading::Score},
+};
+// clang-format on
+
 template <typename Control>
 void Take(Control*& member, const QWidget* window, const char* name)
 {
@@ -98,6 +166,7 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
 
     BuildMenu();
     platform::BuildControls(MainWindowDesign, ClientArea());
+    platform::DescribeControls(MainWindowSpeech, this);
     TakeControls();
     BindEvents();
     FormCreate();
@@ -126,6 +195,7 @@ void TtulForm::BuildMenu()
     exit = addItem(test, "exit", QStringLiteral("Выход"));
     N1 = addMenu("N1", QStringLiteral("?"));
     about = addItem(N1, "about", QStringLiteral("О программе"));
+    platform::BindMenuKeys(MainMenu1);
 }
 
 void TtulForm::TakeControls()
