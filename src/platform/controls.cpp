@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -219,6 +220,37 @@ void Image::DrawPicture()
 
 namespace {
 
+// Whether the user's last press was on the keyboard or with the mouse (or a finger). A focus
+// that moves without the Tab key shows its frame only to a keyboard user, as Tab would.
+class InputWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool keyboard = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: keyboard = true; break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin: keyboard = false; break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+InputWatch* Watch()
+{
+    static QPointer<InputWatch> watch;
+    if (!watch && qApp) {
+        watch = new InputWatch(qApp);
+        qApp->installEventFilter(watch);
+    }
+    return watch;
+}
+
 bool SameParent(const char* a, const char* b)
 {
     return (a == nullptr && b == nullptr) || (a && b && std::strcmp(a, b) == 0);
@@ -289,6 +321,7 @@ void Configure(QWidget* control, const ControlDesign& row)
 
 std::vector<QWidget*> BuildControls(std::span<const ControlDesign> design, QWidget* clientArea)
 {
+    Watch();  // from the first window on, so that the first key already counts
     std::vector<QWidget*> created;
     created.reserve(design.size());
     auto find = [&](const char* name) -> QWidget* {
@@ -426,8 +459,8 @@ void SettleFocus(QWidget* window)
     for (QWidget* control = window->nextInFocusChain(); control && control != window;
          control = control->nextInFocusChain()) {
         if (IsTabStop(control, window)) {
-            // Not as a Tab press: a focus frame shows only once the keyboard has moved the focus.
-            control->setFocus(Qt::OtherFocusReason);
+            const InputWatch* watch = Watch();
+            control->setFocus(watch && watch->keyboard ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
             return;
         }
     }

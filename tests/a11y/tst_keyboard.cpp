@@ -227,6 +227,8 @@ void tst_Keyboard::focusFollowsTheScreen()
         QVERIFY(focused->isVisible());
         QVERIFY(focused->isEnabled());
     }
+    // Nothing but the mouse was used: no focus frame appears where the focus went.
+    QVERIFY(!form.testAttribute(Qt::WA_KeyboardFocusChange));
 }
 
 void tst_Keyboard::aKeyActsOnTheScreenItLeadsTo_data()
@@ -342,6 +344,8 @@ void tst_Keyboard::wholeSheetsWithKeysOnly()
     qInfo().noquote() << "start:" << ScreenOf(form);
     Type(form, menuKeys);
     QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus B1"));
+    // A keyboard user sees where the focus went: the style draws the frame of a keyboard focus.
+    QVERIFY(form.testAttribute(Qt::WA_KeyboardFocusChange));
     for (int round = 0; round < 2; ++round) {
         for (int item = 1; item <= 20; ++item) {
             const int code = sheet[item - 1].digitValue();
