@@ -407,7 +407,7 @@ void DescribeControls(std::span<const SpeechDesign> speech, QWidget* window)
             QStringList captions;
             for (const Label* label : context)
                 captions << label->Caption();
-            if (format.isEmpty() || captions.contains(QString()) || captions.size() > 2) {
+            if (format.isEmpty() || captions.contains(QString())) {
                 SetDescription(control, description);
                 return;
             }
@@ -424,20 +424,18 @@ void DescribeControls(std::span<const SpeechDesign> speech, QWidget* window)
 
 QString SpokenScore(const QString& caption)
 {
-    auto isFiller = [](QChar c) { return c.isSpace() || c == u'_'; };
-    qsizetype end = caption.size();
-    while (end > 0 && caption[end - 1].isDigit())
-        --end;
-    const QString score = caption.mid(end);
-    qsizetype titleEnd = end;
-    while (titleEnd > 0 && isFiller(caption[titleEnd - 1]))
-        --titleEnd;
-    if (!score.isEmpty() && titleEnd < end && titleEnd > 0)
-        return caption.left(titleEnd) + QStringLiteral(": ") + score;
-    titleEnd = caption.size();
-    while (titleEnd > 0 && isFiller(caption[titleEnd - 1]))
-        --titleEnd;
-    return caption.left(titleEnd);
+    auto beforeFiller = [&caption](qsizetype end) {
+        while (end > 0 && (caption[end - 1].isSpace() || caption[end - 1] == u'_'))
+            --end;
+        return end;
+    };
+    qsizetype digits = caption.size();
+    while (digits > 0 && caption[digits - 1].isDigit())
+        --digits;
+    const qsizetype titleEnd = beforeFiller(digits);
+    if (digits < caption.size() && titleEnd > 0 && titleEnd < digits)  // a title, filler, a score
+        return caption.left(titleEnd) + QStringLiteral(": ") + caption.mid(digits);
+    return caption.left(beforeFiller(caption.size()));
 }
 
 namespace {
