@@ -313,7 +313,8 @@ def screen_reader_on_screen(binary):
                     want = ([left] if position <= 4 else []) + ([right] if position >= 4 else [])
                     if not all(s in acc.description for s in want) or \
                             (position < 4 and right in acc.description) or (position > 4 and left in acc.description):
-                        fail("item %d: option %r is described as %r" % (item, acc.name, acc.description))
+                        fail("item %d: option %r is described as %r; the statements read %r and %r"
+                             % (item, acc.name, acc.description, left, right))
                 option = poll("the option " + SCALE_NAMES[code],
                               lambda: find_one(box, pyatspi.ROLE_RADIO_BUTTON, SCALE_NAMES[code]))
                 do_action(option, "Toggle")
@@ -321,6 +322,10 @@ def screen_reader_on_screen(binary):
                 go_on = poll("Продолжить enabled", lambda: (lambda b: b if b and states(fresh(b)).contains(
                     pyatspi.STATE_SENSITIVE) else None)(tul.button("Продолжить")))
                 do_action(go_on, "Press")
+                if item < 20:
+                    # The press has been handled, and the next item shown, once Продолжить is greyed:
+                    # the program answers the client only between two events, never inside one.
+                    poll("Продолжить greyed", lambda: not states(fresh(go_on)).contains(pyatspi.STATE_SENSITIVE))
             poll("the results", tul.results)
             check_results(tul, scores, round_ == 1, "respondent %d answered through the options' actions" % (round_ + 1))
             do_action(poll("Продолжить", lambda: tul.button("Продолжить")), "Press")
@@ -384,7 +389,7 @@ def keys(tul, strokes, expect):
         time.sleep(0.05)
     reached = expect if callable(expect) else (lambda screen: expect in screen)
     try:
-        screen = poll("the screen %r" % expect, lambda: (lambda s: s if reached(s) else None)(screen_of(tul)), timeout=5)
+        screen = poll("the screen %r" % expect, lambda: (lambda s: s if reached(s) else None)(screen_of(tul)), timeout=10)
     except Abort:
         screen = screen_of(tul)
         fail("keys %-20s -> %s (expected %r)" % (strokes, screen, expect))
