@@ -40,9 +40,12 @@ bool FileExists(const std::string& name);
 
 class TextFile {
 public:
-    // The size of each read and of the one buffer. Large enough that the cost of a read is lost
-    // in the cost of copying its bytes; small enough to stay in a core's cache.
-    static constexpr std::size_t BufferSize = 256 * 1024;
+    // The size of each read and of the one buffer: large enough that what the system spends on
+    // each read is small beside copying its bytes, and well below the 1 MiB by which reading a
+    // file of any size may grow the program's memory. On an x86-64 server, reading 512 MiB from
+    // the page cache took 1.11 times as long as plain 64 KiB reads that look at nothing with this
+    // size, and 1.17 times with 256 KiB.
+    static constexpr std::size_t BufferSize = 768 * 1024;
 
     TextFile();   // allocates the buffer; its pages cost memory only once a read fills them
     ~TextFile();  // closes a still-open file quietly, so an abandoned step leaks no handle
