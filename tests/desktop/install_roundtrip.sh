@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The Debian package for real, on this machine: installs it with apt-get, starts the installed
+# program from its desktop entry (gio launch) under Xvfb with openbox, takes a screenshot, closes
+# the program through the window manager, removes the package with apt-get, and compares the
+# system's files before and after. It changes the system while it runs, so it is not one of
+# the tests that `bash scripts/test` runs; run it as root, by hand:
+#
+#     bash tests/desktop/install_roundtrip.sh build/release/tul_0.99_amd64.deb [SHOT.png]
+set -uo pipefail
+
+if [ $# -lt 1 ] || [ ! -f "$1" ]; then
+    echo "usage: $0 PACKAGE.deb [SCREENSHOT.png]" >&2
+    exit 2
+fi
+[ "$(id -u)" -eq 0 ] || { echo "$0: must run as root (it installs and removes the package)" >&2; exit 2; }
+deb=$(realpath "$1")
+shot=$(realpath -m "${2:-installed.png}")
+export LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive
+readonly title="Тест тулографии"
+entry=/usr/share/applications/org.example.tul.desktop
+
+if dpkg-query -W -f='${Status}' tul 2>/dev/null | grep -q 'install ok'; then
+    echo "$0: tul is installed already; remove it first" >&2
+    exit 2
+fi
+for tool in apt-get gio Xvfb openbox xdotool wmctrl xprop xdpyinfo import; do
+    command -v "$tool" >/dev/null || { echo "$0: $tool is not installed (bash scripts/setup)" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tul-roundtrip.XXXXXX")
+xvfb_pid="" openbox_pid=""
+cleanup() {
+    for pid in "$openbox_pid" "$xvfb_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null; done
+    for pid in "$openbox_pid" "$xvfb_pid"; do [ -n "$pid" ] && wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+ok()   { echo "ok   - $*"; }
+fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
+poll() {
+    local deadline=$((SECONDS + $1)); shift
+    until "$@"; do [ "$SECONDS" -lt "$deadline" ] || return 1; sleep 0.1; done
+}
+
+# Every file and directory of the system, leaving out what is not the system's own: the kernel's
+# file systems, temporary and run-time directories, caches, logs and the home directories.
+snapshot() {
+    find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp -o -path /var/tmp \
+        -o -path /var/cache -o -path /var/log -o -path /root -o -path /home -o -path /work \) -prune \
+        -o -print 2>/dev/null | sort
+}
+
+snapshot >"$work/before"
+echo "# $(wc -l <"$work/before") paths before"
+
+echo "# apt-get install $deb"
+if apt-get install -y --no-install-recommends "$deb" >"$work/install.log" 2>&1; then
+    ok "apt-get install: $(grep -E '^(Setting up|Unpacking) tul' "$work/install.log" | tail -n 1)"
+else
+    cat "$work/install.log"
+    echo "FAIL - apt-get install failed"
+    exit 1
+fi
+dpkg -L tul | sort >"$work/installed"
+echo "# dpkg -L tul:"
+sed 's/^/#   /' "$work/installed"
+[ -f "$entry" ] && ok "the desktop entry is installed at $entry" || fail "no desktop entry at $entry"
+
+# --- the installed program, started from its desktop entry on a screen of its own
+mkdir -p "$work/home" "$work/runtime" "$work/cwd"
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XAUTHORITY="$work/home/.Xauthority"
+unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
+setpriv --pdeathsig TERM -- Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+display_written() { grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; }
+poll 10 display_written || { echo "FAIL - Xvfb did not start"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+setpriv --pdeathsig TERM -- openbox --sm-disable >/dev/null 2>&1 </dev/null &
+openbox_pid=$!
+wm_ready() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
+    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'
+}
+poll 10 wm_ready || { echo "FAIL - openbox did not start"; exit 1; }
+
+(cd "$work/cwd" && gio launch "$entry") >"$work/launch.log" 2>&1
+window() { win=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1); [ -n "$win" ]; }
+if poll 10 window; then
+    pid=$(xprop -id "$win" _NET_WM_PID | awk '{print $NF}')
+    ok "gio launch $entry: window $(printf '0x%x' "$win") \"$title\" of $(readlink "/proc/$pid/exe") (pid $pid)"
+    sleep 1
+    import -window root "$shot" && ok "screenshot: $shot"
+    wmctrl -i -c "$win"
+    ended() { ! kill -0 "$pid" 2>/dev/null; }
+    poll 10 ended && ok "closed through the window manager, the program ended" || fail "pid $pid still runs"
+else
+    fail "no window \"$title\" within 10 s of gio launch"
+    sed 's/^/#   /' "$work/launch.log"
+fi
+
+# --- remove it, and nothing of it is left
+echo "# apt-get remove tul"
+if apt-get remove -y tul >"$work/remove.log" 2>&1; then
+    ok "apt-get remove: $(grep -E '^Removing tul' "$work/remove.log")"
+else
+    cat "$work/remove.log"
+    fail "apt-get remove failed"
+fi
+status=$(dpkg-query -W -f='${db:Status-Status}' tul 2>/dev/null)
+[ -z "$status" ] || [ "$status" = "not-installed" ] && ok "dpkg knows tul no more (status '${status:-none}')" ||
+    fail "dpkg status of tul is '$status'"
+left=$(while read -r path; do [ -f "$path" ] && echo "$path"; done <"$work/installed")
+[ -z "$left" ] && ok "none of the package's files is left" || fail "left behind: $left"
+snapshot >"$work/after"
+if diff "$work/before" "$work/after" >"$work/diff"; then
+    ok "the system's files before and after are the same $(wc -l <"$work/after") paths"
+else
+    fail "the system's files differ (< before, > after):"
+    sed 's/^/#   /' "$work/diff"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"
