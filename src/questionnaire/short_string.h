@@ -80,17 +80,17 @@ template <std::size_t Capacity>
 struct ShortString {
     static_assert(Capacity >= 1 && Capacity <= 255, "the length prefix is one byte");
 
-    std::uint8_t length;
-    char chars[Capacity];
+    std::uint8_t length = 0;
+    char chars[Capacity] = {};
 
     // Implicit, so that a table of statements reads as a table of literals.
     template <std::size_t N>
-    consteval ShortString(const char8_t (&utf8)[N]) : length{0}, chars{}
+    consteval ShortString(const char8_t (&utf8)[N])
     {
         Assign(utf8, N);
     }
     template <std::size_t N>
-    consteval ShortString(const char (&utf8)[N]) : length{0}, chars{}
+    consteval ShortString(const char (&utf8)[N])
     {
         Assign(utf8, N);
     }
