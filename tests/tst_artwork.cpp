@@ -22,7 +22,7 @@ QList<double> LetterCoverage(const QImage& image, int grid)
 {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     const double cell = static_cast<double>(argb.width()) / grid;
-    QList<double> coverage(grid * grid, 0.0);
+    QList<double> coverage(static_cast<qsizetype>(grid) * grid, 0.0);
     for (int y = 0; y < argb.height(); ++y)
         for (int x = 0; x < argb.width(); ++x) {
             const int gx = static_cast<int>(x / cell);
