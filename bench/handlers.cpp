@@ -103,7 +103,7 @@ bool ReachedResults(const TtulForm& form)
 // controls as a run's first sheet does, before any of them has been shown.
 void FirstSheetOfARun(benchmark::State& state)
 {
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         auto screen = std::make_unique<StartScreen>();
         TtulForm& form = *screen->main;
@@ -134,7 +134,7 @@ void NextSheet(benchmark::State& state)
     TtulForm& form = *screen.main;
     form.blankClick();
     PressTheSheet(nullptr, form);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         Settle();
         state.ResumeTiming();

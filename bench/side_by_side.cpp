@@ -145,7 +145,7 @@ std::string MakeScratch()
 
 std::string ScratchDir(const char* name, mode_t mode = 0755)
 {
-    const std::string path = std::string(scratch) + "/" + name;
+    std::string path = std::string(scratch) + "/" + name;
     if (::mkdir(path.c_str(), mode) != 0)
         FailErrno("cannot create " + path);
     return path;
@@ -218,7 +218,7 @@ void WriteMixedLines(const std::string& path, std::int64_t size)
     std::uint64_t state = 0x9e3779b97f4a7c15ULL;
     std::vector<char> pool(256 * kKiB);
     for (char& c : pool) {
-        const unsigned r = static_cast<unsigned>(NextRandom(state) % (95 + 64));
+        const auto r = static_cast<unsigned>(NextRandom(state) % (95 + 64));
         c = static_cast<char>(r < 95 ? 0x20 + r : 0xC0 + (r - 95));
     }
     Writer out(path);
@@ -455,10 +455,10 @@ public:
             if (!dropped)
                 env_.push_back(e);
         }
-        env_.push_back("QT_QPA_PLATFORM=offscreen");
+        env_.emplace_back("QT_QPA_PLATFORM=offscreen");
         env_.push_back("XDG_RUNTIME_DIR=" + runtime);
         env_.push_back("LD_PRELOAD=" + std::move(firstFrameLibrary));
-        env_.push_back("TUL_FIRST_FRAME_FD=3");
+        env_.emplace_back("TUL_FIRST_FRAME_FD=3");
     }
 
     FirstFrame Run(const std::string& program)
