@@ -408,7 +408,7 @@ bool SpecialEntry::Resources::Listen(const QByteArray& path)
 // A regular file of a few buffers' worth of lines, times set in the past.
 bool SpecialEntry::Resources::MakeFileElsewhere(const QString& path)
 {
-    for (int i = 0; content.size() < 600 * 1024; ++i)
+    for (int i = 0; content.size() < qsizetype{600} * 1024; ++i)
         content += QByteArray("line ") + QByteArray::number(i) + " of a report file kept elsewhere\r\n";
     content += "a last line without an end";
     QFile file(path);
