@@ -17,7 +17,7 @@ int ReadAfterFree()
 {
     int* volatile block = new int(7);
     delete block;
-    return *block;
+    return *block;  // NOLINT(clang-analyzer-cplusplus.NewDelete): the fault memcheck must find
 }
 
 int* Unfreed() { return new int(11); }
