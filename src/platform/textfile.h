@@ -45,7 +45,7 @@ public:
     // file of any size may grow the program's memory. On an x86-64 server, reading 512 MiB from
     // the page cache took 1.11 times as long as plain 64 KiB reads that look at nothing with this
     // size, and 1.17 times with 256 KiB.
-    static constexpr std::size_t BufferSize = 768 * 1024;
+    static constexpr std::size_t BufferSize = std::size_t{768} * 1024;
 
     TextFile();   // allocates the buffer; its pages cost memory only once a read fills them
     ~TextFile();  // closes a still-open file quietly, so an abandoned step leaks no handle

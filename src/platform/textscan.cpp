@@ -111,10 +111,11 @@ constexpr Vectors kBest = Vectors::None;
 bool Available(Vectors vectors)
 {
     switch (vectors) {
-    case Vectors::None: return true;
+    case Vectors::None:
 #if defined(__SSE2__)
-    case Vectors::Sse2: return true;
+    case Vectors::Sse2:
 #endif
+        return true;
 #if defined(TUL_SCAN_AVX2)
     case Vectors::Avx2: return kHaveAvx2;
 #endif
@@ -147,7 +148,7 @@ std::size_t LastLineFeed(const unsigned char* p, std::size_t n)
     const __m128i lf = _mm_set1_epi8('\n');
     for (; i >= 16; i -= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 16));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
         if (mask != 0)
             return i - 16 + static_cast<std::size_t>(31 - __builtin_clz(mask));
     }
