@@ -23,7 +23,7 @@ int OpenFdCount()
 QString SystemWindows1251(QByteArrayView bytes, bool* error)
 {
     QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
     *error = !decoder.isValid() || decoder.hasError();
     return text;
 }
