@@ -57,6 +57,9 @@ constexpr std::int64_t kThroughputFileSize = 512 * kMiB;
 constexpr std::int64_t kOneLineFileSize = 1024 * kMiB;
 constexpr std::size_t kLimitBufferSize = 64 * kKiB;
 constexpr int kStartupWarmUps = 3;
+// A start takes some tens of milliseconds and the machine's other work shows in each: more of
+// them for the same confidence.
+constexpr int kStartupRunsPerRun = 5;
 constexpr int kStartupTimeoutMs = 30000;
 const char* const kPeakMode = "--peak-of-report-step";
 
@@ -730,7 +733,9 @@ int main(int argc, char** argv)
     const Options options = ParseOptions(argc, argv);
     PrintMachine();
     MakeScratch();
-    std::printf("%d runs of each, program and limit alternating; ratio = median of the runs' ratios\n\n", options.runs);
+    std::printf("runs of each: %d (start-up: %d), program and limit alternating; ratio = median of the runs' "
+                "ratios\n\n",
+                options.runs, options.runs * kStartupRunsPerRun);
     std::vector<Row> rows;
     try {
         if (options.Wants("report"))
@@ -741,7 +746,8 @@ int main(int argc, char** argv)
         Fail(std::string("the report step failed: ") + error.what());
     }
     if (options.Wants("startup"))
-        for (Row& row : MeasureStartup(options.runs, options.tul, options.emptyWindow, options.firstFrame))
+        for (Row& row :
+             MeasureStartup(options.runs * kStartupRunsPerRun, options.tul, options.emptyWindow, options.firstFrame))
             rows.push_back(std::move(row));
     PrintRows(rows);
     return 0;
