@@ -11,6 +11,7 @@
 #include <QBackingStore>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,10 +31,11 @@ RealFlush Real()
     return real;
 }
 
-// VmHWM from /proc/self/status, read with plain system calls: no allocation at this point.
-long PeakKiB()
+// A "Field: <number> kB" line of a /proc file, read with plain system calls: nothing is allocated
+// at this point.
+long ProcKiB(const char* file, const char* field)
 {
-    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     char text[4096];
@@ -42,9 +44,14 @@ long PeakKiB()
     if (n <= 0)
         return -1;
     text[n] = '\0';
-    const char* field = std::strstr(text, "VmHWM:");
-    return field ? std::strtol(field + 6, nullptr, 10) : -1;
+    const char* at = std::strstr(text, field);
+    return at ? std::strtol(at + std::strlen(field), nullptr, 10) : -1;
 }
+
+// The peak resident memory so far. The kernel keeps its high-water mark from counters that can
+// lag by some pages on each processor the process ran on; the resident memory counted exactly
+// from the page tables (smaps_rollup) is taken too, and the larger of the two is given.
+long PeakKiB() { return std::max(ProcKiB("/proc/self/status", "VmHWM:"), ProcKiB("/proc/self/smaps_rollup", "Rss:")); }
 
 }  // namespace
 

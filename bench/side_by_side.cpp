@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -87,9 +88,10 @@ double Now()
     return Seconds(t);
 }
 
-long StatusKiB(const char* field)
+// A "Field: <number> kB" line of a /proc file.
+long ProcKiB(const char* file, const char* field)
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status(file);
     std::string line;
     const std::size_t length = std::strlen(field);
     while (std::getline(status, line))
@@ -97,6 +99,8 @@ long StatusKiB(const char* field)
             return std::strtol(line.c_str() + length, nullptr, 10);
     return -1;
 }
+
+long StatusKiB(const char* field) { return ProcKiB("/proc/self/status", field); }
 
 // ---- The scratch directory ------------------------------------------------------------------
 // One directory for the run, removed at the end, also when the run is interrupted: it holds
@@ -400,18 +404,29 @@ std::string FileText(const std::string& path)
 int PeakOfReportStep(const char* expectedText)
 {
     const auto expected = static_cast<std::uint64_t>(std::strtoll(expectedText, nullptr, 10));
+    // On one processor, so that the kernel's resident-memory counters, kept per processor, lag
+    // by at most one batch of pages.
+    cpu_set_t one{};
+    CPU_SET(static_cast<unsigned>(std::max(0, ::sched_getcpu())), &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+
     std::uint64_t read = 0;
+    long peak = 0;
     {
         tul::platform::TextFile ReportFile;
         tul::ui::RunReportStep(ReportFile);
         read = ReportFile.BytesRead();
+        // Taken while the file still holds what it read into: the high-water mark, and the
+        // resident memory counted exactly from the page tables, which the high-water mark can
+        // fall short of by the counters' lag.
+        peak = std::max(StatusKiB("VmHWM:"), ProcKiB("/proc/self/smaps_rollup", "Rss:"));
     }
     if (read != expected) {
         std::fprintf(stderr, "read %llu bytes of %llu\n", static_cast<unsigned long long>(read),
                      static_cast<unsigned long long>(expected));
         return 1;
     }
-    std::printf("%ld\n", StatusKiB("VmHWM:"));
+    std::printf("%ld\n", peak);
     return 0;
 }
 
