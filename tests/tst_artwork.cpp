@@ -1,7 +1,9 @@
 // The application icon and the about window's logo.
 #include "ui/artwork.h"
 
+#include <QFile>
 #include <QRect>
+#include <QtEndian>
 #include <QtTest>
 
 #include <algorithm>
@@ -62,6 +64,7 @@ private slots:
     void largeIconIsDrawnNotScaledUp();
     void themeIconMatchesThePackagedPng_data();
     void themeIconMatchesThePackagedPng();
+    void windowsIconHoldsEverySizeAsDrawn();
     void noIconAtOtherSizes();
     void applicationIconOffersEverySize();
     void logoIsA24BitPictureOnASilverField();
@@ -214,6 +217,42 @@ void tst_Artwork::themeIconMatchesThePackagedPng()
     QVERIFY2(!packaged.isNull(), qPrintable(path));
     QCOMPARE(packaged.convertToFormat(QImage::Format_ARGB32),
              tul::ui::ApplicationIconImage(size).convertToFormat(QImage::Format_ARGB32));
+}
+
+// packaging/windows/tul.ico, the icon of tul.exe and its shortcuts, read entry by entry as
+// Windows reads it: a header, one 16-byte entry per image (256 written as 0), PNG images.
+void tst_Artwork::windowsIconHoldsEverySizeAsDrawn()
+{
+    QFile file(QStringLiteral(TUL_PACKAGING_DIR "/windows/tul.ico"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QByteArray ico = file.readAll();
+    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(ico.constData() + at); };
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(ico.constData() + at); };
+    QVERIFY(ico.size() >= 6);
+    QCOMPARE(u16(0), quint16(0));
+    QCOMPARE(u16(2), quint16(1));  // an icon, not a cursor
+    const int count = u16(4);
+    QCOMPARE(count, int(tul::ui::ApplicationIconSizes.size()));
+    QVERIFY(ico.size() >= 6 + 16 * count);
+    qsizetype end = 6 + 16 * count;  // the images follow the entries, one after another
+    for (int i = 0; i < count; ++i) {
+        const int size = tul::ui::ApplicationIconSizes[static_cast<std::size_t>(i)];
+        const qsizetype entry = 6 + 16 * i;
+        const int width = static_cast<unsigned char>(ico[entry]);
+        const int height = static_cast<unsigned char>(ico[entry + 1]);
+        QCOMPARE(width == 0 ? 256 : width, size);
+        QCOMPARE(height == 0 ? 256 : height, size);
+        const qsizetype length = u32(entry + 8);
+        const qsizetype offset = u32(entry + 12);
+        QCOMPARE(offset, end);
+        QVERIFY(offset + length <= ico.size());
+        end = offset + length;
+        const QImage image = QImage::fromData(ico.mid(offset, length), "PNG");
+        QVERIFY2(!image.isNull(), qPrintable(SizeName(size)));
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+                 tul::ui::ApplicationIconImage(size).convertToFormat(QImage::Format_ARGB32));
+    }
+    QCOMPARE(end, ico.size());
 }
 
 void tst_Artwork::noIconAtOtherSizes()

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The real tul.exe under wine, from its program folder as it is deployed (no DLL from anywhere
+# else), driven with the mouse and keys as a person drives it, in an X server with openbox:
+#  - one blank-entry sheet: twenty presses of the answer buttons, the results, the next sheet;
+#    report.txt appears, empty, with the twentieth press and not before;
+#  - one on-screen respondent: the instruction, twenty items answered with the options and
+#    "Продолжить", the results;
+#  - the error box when a directory is named report.txt;
+#  - the close box and the menu item "Выход" end the program with exit code 0.
+# A screenshot of every screen goes to SHOTS-DIR.
+#
+# Usage: tst_tul_exe.sh PROGRAM-FOLDER WINE-PREFIX SHOTS-DIR
+# Needs: what winelib.sh needs, and xdotool, xwininfo and ImageMagick's import.
+set -uo pipefail
+here=$(dirname "$(readlink -f "$0")")
+source "$here/winelib.sh"
+source "$here/driver.sh"
+
+if [ $# -ne 3 ] || [ ! -f "$1/tul.exe" ]; then
+    echo "usage: $0 PROGRAM-FOLDER WINE-PREFIX SHOTS-DIR" >&2
+    exit 2
+fi
+folder=$(readlink -f "$1")
+shots=$3
+mkdir -p "$shots"
+shots=$(readlink -f "$shots")
+
+
+failures=0
+ok()   { echo "ok   - $*"; }
+fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
+die()  { echo "FAIL - $*"; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tul-exe.XXXXXX")
+tul_pid=""
+cleanup() {
+    [ -n "$tul_pid" ] && kill "$tul_pid" 2>/dev/null
+    wine_desktop_down
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+wine_use_prefix "$(readlink -f "$2")"
+wine_desktop_up "$work" || die "no X server with a window manager"
+
+start_tul() {   # start_tul WORKING-DIRECTORY
+    (cd "$1" && exec env LOCPATH="$WINEPREFIX/locale" LC_ALL=ru_RU.UTF-8 wine "$folder/tul.exe") \
+        >"$work/tul.log" 2>&1 &
+    tul_pid=$!
+    wait_for_main_window || die "no window \"$title\" within 60 s, or no client area in it"
+}
+
+# ends_with_zero HOW: waits for the program to end after HOW, and checks its exit code.
+ends_with_zero() {
+    local status
+    if ! poll 20 bash -c "! kill -0 $tul_pid 2>/dev/null"; then
+        fail "$1 did not end the program within 20 s"
+        return
+    fi
+    wait "$tul_pid"
+    status=$?
+    tul_pid=""
+    [ "$status" -eq 0 ] && ok "$1 ends the program with exit code 0" ||
+        fail "$1 ended the program with exit code $status"
+}
+
+# --- one blank-entry sheet ------------------------------------------------------------------
+mkdir -p "$work/blank"
+start_tul "$work/blank"
+ok "tul.exe starts from its program folder and shows \"$title\""
+shot 01-start
+menu 2
+shot 02-blank-item-1
+sheet=(4 1 7 2 6 3 5 4 4 1 7 2 6 3 5 4 1 2 3 5)
+early=""
+for i in $(seq 0 19); do
+    [ "$i" -eq 19 ] && shot 03-blank-item-20
+    click "$(b_x "${sheet[$i]}")" "$b_y"
+    [ "$i" -lt 19 ] && [ -e "$work/blank/report.txt" ] && early="${early:-$((i + 1))}"
+done
+[ -z "$early" ] && ok "no report.txt while the sheet is keyed" || fail "report.txt appeared after press $early"
+if poll 10 test -f "$work/blank/report.txt"; then
+    size=$(stat -c %s "$work/blank/report.txt")
+    [ "$size" -eq 0 ] && ok "the twentieth press shows the results: report.txt made, empty" ||
+        fail "report.txt has $size bytes"
+else
+    fail "no report.txt after twenty presses"
+fi
+shot 04-blank-results
+click 225 172  # next1, "Следующий испытуемый"
+shot 05-blank-next-sheet
+wmctrl -c "$title" 2>/dev/null || xdotool windowclose "$window" 2>/dev/null
+ends_with_zero "the close box"
+
+# --- one on-screen respondent ---------------------------------------------------------------
+mkdir -p "$work/onscreen"
+start_tul "$work/onscreen"
+menu 1
+shot 06-instruction
+# The toolkit's own texts come in Russian from the program folder (qt.conf, translations/).
+xdotool mousemove $((client_x + 225)) $((central_y + 50)) click 3
+sleep 0.6
+import -window root -crop "$((win_w + 200))x$((win_h + 100))+${win_x}+${win_y}" "$shots/06-instruction-context-menu.png" 2>/dev/null
+xdotool key Escape
+sleep 0.3
+click 225 162  # next, "Продолжить"
+shot 07-item-1
+answers=(7 1 7 7 1 1 1 7 7 1 7 7 1 1 1 7 7 1 1 1)
+for i in $(seq 0 19); do
+    click $((10 + ${r_x[${answers[$i]}]} + 8)) "$r_y"
+    [ "$i" -eq 19 ] && shot 08-item-20-answered
+    click 225 212  # next3, "Продолжить"
+done
+if poll 10 test -f "$work/onscreen/report.txt"; then
+    ok "the twentieth item leads to the results: report.txt made"
+else
+    fail "no report.txt after twenty items"
+fi
+shot 09-onscreen-results
+menu 2  # "Выход": "Выполнить" stays in the menu, disabled; "Ввод с бланков" is hidden
+ends_with_zero "the menu item \"Выход\""
+
+# --- the error box: a directory named report.txt ---------------------------------------------
+mkdir -p "$work/denied/report.txt"
+start_tul "$work/denied"
+menu 2
+for i in $(seq 1 20); do click "$(b_x 4)" "$b_y"; done
+box=""
+find_box() { box=$(xdotool search --onlyvisible --name '^tul$' 2>/dev/null | head -1); [ -n "$box" ]; }
+if poll 10 find_box; then
+    ok "an error box titled \"tul\" opens"
+    sleep 0.5
+    import -window root "$shots/10-error-box.png" 2>/dev/null
+    xdotool key Return
+    poll 10 bash -c "! xdotool search --onlyvisible --name '^tul\$' >/dev/null 2>&1" &&
+        ok "OK closes the error box" || fail "the error box stays after OK"
+else
+    fail "no error box for a directory named report.txt"
+fi
+[ -d "$work/denied/report.txt" ] && ok "the directory named report.txt is left as it was" ||
+    fail "the directory named report.txt is gone"
+wmctrl -c "$title" 2>/dev/null || xdotool windowclose "$window" 2>/dev/null
+ends_with_zero "the close box after an error"
+
+echo "# screenshots in $shots"
+[ "$failures" -eq 0 ] || { echo "# $failures failed"; exit 1; }
+echo "# all passed"
