@@ -19,12 +19,13 @@ install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION ${CMAKE_
 install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)
 install(FILES windows/qt.conf DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The toolkit's own texts in Russian: Qt's translation, from Debian's qt6-translations-l10n.
-find_file(TUL_QTBASE_RU qtbase_ru.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT TUL_QTBASE_RU)
-    message(FATAL_ERROR "qtbase_ru.qm is missing (Debian: qt6-translations-l10n)")
+# The toolkit's own texts in Russian, which scripts/windows-toolkit keeps beside Qt.
+get_target_property(qtcore Qt6::Core IMPORTED_LOCATION_RELEASE)
+get_filename_component(qtbase_ru "${qtcore}/../../translations/qtbase_ru.qm" ABSOLUTE)
+if(NOT EXISTS "${qtbase_ru}")
+    message(FATAL_ERROR "${qtbase_ru} is missing: run scripts/windows-toolkit")
 endif()
-install(FILES ${TUL_QTBASE_RU} DESTINATION ${CMAKE_INSTALL_BINDIR}/translations)
+install(FILES ${qtbase_ru} DESTINATION ${CMAKE_INSTALL_BINDIR}/translations)
 
 # The MinGW runtime the program and Qt were built against, stripped of its debugging data.
 include(${PROJECT_SOURCE_DIR}/cmake/mingw-runtime.cmake)
