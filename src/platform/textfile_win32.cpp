@@ -65,6 +65,19 @@ bool LeadsTo(const std::wstring& name, bool& directory)
     return true;
 }
 
+// Only a file on a disk is read or emptied: a name that leads to a device, a pipe or a console
+// is refused, decided on the handle actually opened, which is closed then.
+void RequireDiskFile(HANDLE handle)
+{
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+        CloseAndRaise(handle, ERROR_ACCESS_DENIED);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info))
+        CloseAndRaise(handle, ::GetLastError());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        CloseAndRaise(handle, ERROR_ACCESS_DENIED);
+}
+
 }  // namespace
 
 bool FileExists(const std::string& name)
@@ -87,15 +100,21 @@ bool FileExists(const std::string& name)
     return LeadsTo(wide, directory) && !directory;
 }
 
+// Creates as CreateNew does; an existing file is opened where the name leads and emptied only
+// once the handle shows it is a file on a disk.
 void TextFile::Rewrite()
 {
-    if (mode_ != Mode::Closed)
-        CloseChecked();
+    if (CreateNew())
+        return;
     const std::wstring wide = Wide(name_);
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         RaiseLastError();
+    RequireDiskFile(handle);
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))
+        CloseAndRaise(handle, ::GetLastError());
     Opened(ToHandle(handle), Mode::Writing);
 }
 
@@ -109,6 +128,7 @@ bool TextFile::CreateNew()
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
+        RequireDiskFile(handle);  // a pipe's name "creates" nothing but a connection
         Opened(ToHandle(handle), Mode::Writing);
         return true;
     }
@@ -141,15 +161,7 @@ void TextFile::Reset()
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         RaiseLastError();
-    // Only a file on a disk is read: a name that leads to a device, a pipe or a console is
-    // refused, decided on the handle actually opened.
-    if (::GetFileType(handle) != FILE_TYPE_DISK)
-        CloseAndRaise(handle, ERROR_ACCESS_DENIED);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info))
-        CloseAndRaise(handle, ::GetLastError());
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        CloseAndRaise(handle, ERROR_ACCESS_DENIED);
+    RequireDiskFile(handle);
     Opened(ToHandle(handle), Mode::Reading);
 }
 

@@ -290,28 +290,6 @@ ChildOutcome RunProgram(const std::string& path, const std::vector<std::string>&
     return {ChildOutcome::Status::Ran, output};
 }
 
-QStringList EntriesOf(const QString& dir)
-{
-    const QDir d(dir);
-    if (!d.isReadable())
-        return {QStringLiteral("(unreadable)")};
-    return d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QString ModificationTime(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("(no file)");
-    return QStringLiteral("%1.%2").arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec, 9, 10, QLatin1Char('0'));
-}
-
-bool SetTimesInThePast(const QString& path)
-{
-    const timespec past[2] = {{978307200, 123456789}, {978307200, 123456789}};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), past, 0) == 0;
-}
-
 struct SpecialEntry::Resources {
     QString error;
     std::unique_ptr<QTemporaryDir> elsewhere;

@@ -59,17 +59,6 @@ std::string MountTmpfs(const std::string& dir, const std::string& options, bool 
 ChildOutcome RunProgram(const std::string& path, const std::vector<std::string>& args,
                         const std::vector<std::string>& extraEnv, int timeoutMs = 30000);
 
-// The names in a directory, "." and ".." left out, sorted; ["(unreadable)"] if it cannot be read.
-QStringList EntriesOf(const QString& dir);
-
-// A file's modification time to the nanosecond, as text; "(no file)" if it cannot be looked at.
-// Links are followed.
-QString ModificationTime(const QString& path);
-
-// Sets the access and modification times of `path` to one moment long past, so that a later
-// change to either shows. Links are followed.
-bool SetTimesInThePast(const QString& path);
-
 // What can stand under a name that a program opens as a text file, each made for real.
 enum class EntryKind {
     DanglingLink,         // a symbolic link to a missing file in a directory elsewhere

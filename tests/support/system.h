@@ -17,6 +17,15 @@ int OpenFdCount();
 // has no such conversion or a byte did not convert.
 QString SystemWindows1251(QByteArrayView bytes, bool* error);
 
+// A file's modification time as precisely as the system keeps it (POSIX: to the nanosecond,
+// following links; Windows: in 100-nanosecond steps), as text; "(no file)" if it cannot be
+// looked at.
+QString ModificationTime(const QString& path);
+
+// Sets the access and modification times of `path` to one moment long past, so that a later
+// change to either shows.
+bool SetTimesInThePast(const QString& path);
+
 // True when this is a Windows program running under wine rather than on Windows.
 bool UnderWine();
 

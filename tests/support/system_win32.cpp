@@ -76,6 +76,30 @@ QString SystemWindows1251(QByteArrayView bytes, bool* error)
     return text;
 }
 
+QString ModificationTime(const QString& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(reinterpret_cast<const wchar_t*>(path.utf16()), GetFileExInfoStandard, &data))
+        return QStringLiteral("(no file)");
+    const quint64 ticks = (quint64(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return QString::number(ticks);
+}
+
+bool SetTimesInThePast(const QString& path)
+{
+    // 2001-01-01 00:00:00.1234567 in 100-nanosecond steps since 1601.
+    constexpr quint64 kPast = 126227808001234567ULL;
+    const FILETIME past{static_cast<DWORD>(kPast & 0xFFFFFFFFu), static_cast<DWORD>(kPast >> 32)};
+    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool set = ::SetFileTime(file, nullptr, &past, &past) != 0;
+    ::CloseHandle(file);
+    return set;
+}
+
 // Wine's ntdll has an export that Windows' has not.
 bool UnderWine()
 {

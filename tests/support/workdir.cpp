@@ -45,4 +45,12 @@ bool ScopedWorkingDirectory::Chmod(unsigned mode) const
     return QFile::setPermissions(dir_.path(), permissions);
 }
 
+QStringList EntriesOf(const QString& dir)
+{
+    const QDir d(dir);
+    if (!d.isReadable())
+        return {QStringLiteral("(unreadable)")};
+    return d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 }  // namespace tul::testsupport

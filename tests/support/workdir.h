@@ -1,8 +1,9 @@
 #pragma once
 
-// A throwaway working directory, on every system.
+// A throwaway working directory, and what a directory holds, on every system.
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace tul::testsupport {
@@ -27,5 +28,8 @@ private:
     QTemporaryDir dir_;
     bool entered_ = false;
 };
+
+// The names in a directory, "." and ".." left out, sorted; ["(unreadable)"] if it cannot be read.
+QStringList EntriesOf(const QString& dir);
 
 }  // namespace tul::testsupport

@@ -1,10 +1,16 @@
-# Sourced by the scripts that drive the real tul.exe under wine: finding its main window and
-# pressing its controls with the mouse and keys, as a person does, and screenshots.
+# Sourced by the scripts that drive the real tul.exe under wine: their checks, finding the main
+# window and pressing its controls with the mouse and keys, as a person does, and screenshots.
 # Needs: xdotool, xwininfo, wmctrl, ImageMagick's import.
 
 for tool in xdotool xwininfo wmctrl import; do
     command -v "$tool" >/dev/null || { echo "FAIL - $tool is not installed (bash scripts/setup)"; exit 1; }
 done
+
+# One line a check, as the other test scripts write them; the script ends with 1 if any failed.
+failures=0
+ok()   { echo "ok   - $*"; }
+fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
+die()  { echo "FAIL - $*"; exit 1; }
 
 # The window title is Cyrillic: the X tools match it only in a UTF-8 locale.
 export LC_ALL=C.UTF-8

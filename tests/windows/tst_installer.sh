@@ -19,10 +19,6 @@ build=$(readlink -f "$1")
 mkdir -p "$3"
 shots=$(readlink -f "$3")
 
-failures=0
-ok()   { echo "ok   - $*"; }
-fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
-die()  { echo "FAIL - $*"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tul-installer.XXXXXX")
 trap 'wine_desktop_down; rm -rf "$work"' EXIT

@@ -1,10 +1,12 @@
 // Text files on Windows, against real files and the failures Windows itself produces: the
 // codes of the messages are the system's own, names are wide, reads are binary, and only a file
-// on a disk is read.
+// on a disk is read. What every system shares (a directory named report.txt among it) is in
+// tests/tst_textfile.cpp, which runs here too.
 
 #include "platform/inouterror.h"
 #include "platform/textfile.h"
 #include "system.h"
+#include "textfixtures.h"
 #include "ui/report.h"
 #include "workdir.h"
 
@@ -12,8 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-
-#include <functional>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -23,50 +23,19 @@
 using tul::platform::FileExists;
 using tul::platform::InOutError;
 using tul::platform::TextFile;
+using tul::testsupport::LinesReadThrough;
+using tul::testsupport::ModificationTime;
 using tul::testsupport::OpenFdCount;
+using tul::testsupport::QFailureOf;
+using tul::testsupport::ReadBytes;
+using tul::testsupport::ReportStepBytes;
 using tul::testsupport::ScopedWorkingDirectory;
+using tul::testsupport::SetTimesInThePast;
+using tul::testsupport::WriteBytes;
 
 namespace {
 
 const std::string kReport = "report.txt";
-
-// The message of the InOutError that `op` throws, or a text saying it threw none.
-QString FailureOf(const std::function<void()>& op)
-{
-    try {
-        op();
-    } catch (const InOutError& e) {
-        return QString::fromStdString(e.what());
-    }
-    return QStringLiteral("(no error)");
-}
-
-void RunReportStep()
-{
-    TextFile file;
-    tul::ui::RunReportStep(file);
-}
-
-bool WriteBytes(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadBytes(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
-}
-
-// The file's last write time as Windows keeps it, in 100 ns steps; 0 if it cannot be read.
-quint64 LastWriteTime(const wchar_t* name)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(name, GetFileExInfoStandard, &data))
-        return 0;
-    return (quint64(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-}
 
 // A handle, closed when it goes.
 class Handle {
@@ -91,16 +60,6 @@ HANDLE Hold(const wchar_t* name, DWORD access, DWORD share)
     return ::CreateFileW(name, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int LinesReadThrough(TextFile& file)
-{
-    int lines = 0;
-    while (!file.Eof() && lines < 10'000'000) {
-        file.ReadLine();
-        ++lines;
-    }
-    return lines;
-}
-
 }  // namespace
 
 class tst_TextFileWin32 : public QObject {
@@ -109,12 +68,11 @@ class tst_TextFileWin32 : public QObject {
 private slots:
     void missingFileIsNotFound();
     void missingDirectoryIsAnInvalidFilename();
-    void directoryNamedReportTxtIsRefused();
     void readOnlyFileIsReadAndLeftAlone();
     void readOnlyFileCannotBeEmptied();
+    void rewriteEmptiesAFileAndCreatesAMissingOne();
     void fileHeldExclusivelyIsASharingViolation();
     void fileAnotherProgramWritesIsStillRead();
-    void reportStepCreatesAnEmptyFileAndNeverTruncates();
     void readsAreBinary_data();
     void readsAreBinary();
     void cyrillicNamesAreWide();
@@ -130,7 +88,7 @@ void tst_TextFileWin32::missingFileIsNotFound()
     QCOMPARE(FileExists(kReport), false);
     TextFile file;
     file.Assign(kReport);
-    QCOMPARE(FailureOf([&] { file.Reset(); }), QStringLiteral("File not found"));
+    QCOMPARE(QFailureOf([&] { file.Reset(); }), QStringLiteral("File not found"));
 }
 
 void tst_TextFileWin32::missingDirectoryIsAnInvalidFilename()
@@ -139,28 +97,9 @@ void tst_TextFileWin32::missingDirectoryIsAnInvalidFilename()
     QVERIFY(wd.IsValid());
     TextFile file;
     file.Assign("no such directory\\report.txt");
-    QCOMPARE(FailureOf([&] { file.Reset(); }), QStringLiteral("Invalid filename"));
-    QCOMPARE(FailureOf([&] { file.CreateNew(); }), QStringLiteral("Invalid filename"));
+    QCOMPARE(QFailureOf([&] { file.Reset(); }), QStringLiteral("Invalid filename"));
+    QCOMPARE(QFailureOf([&] { file.CreateNew(); }), QStringLiteral("Invalid filename"));
     QCOMPARE(QDir().entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
-}
-
-void tst_TextFileWin32::directoryNamedReportTxtIsRefused()
-{
-    ScopedWorkingDirectory wd;
-    QVERIFY(wd.IsValid());
-    QVERIFY(QDir().mkdir("report.txt"));
-    const QString denied = QStringLiteral("File access denied");
-    QCOMPARE(FileExists(kReport), false);
-
-    TextFile file;
-    file.Assign(kReport);
-    QCOMPARE(FailureOf([&] { file.CreateNew(); }), denied);
-    QCOMPARE(FailureOf([&] { file.Reset(); }), denied);
-    QCOMPARE(FailureOf([&] { file.Rewrite(); }), denied);
-    QCOMPARE(FailureOf([] { RunReportStep(); }), denied);
-    // The failed opening left nothing open.
-    QCOMPARE(FailureOf([&] { file.Eof(); }), QStringLiteral("I/O error 103"));
-    QCOMPARE(QFileInfo("report.txt").isDir(), true);
 }
 
 void tst_TextFileWin32::readOnlyFileIsReadAndLeftAlone()
@@ -170,14 +109,14 @@ void tst_TextFileWin32::readOnlyFileIsReadAndLeftAlone()
     const QByteArray content = "first\r\nsecond\r\n";
     QVERIFY(WriteBytes("report.txt", content));
     QVERIFY(::SetFileAttributesW(L"report.txt", FILE_ATTRIBUTE_READONLY));
-    const quint64 before = LastWriteTime(L"report.txt");
-    QVERIFY(before != 0);
+    QVERIFY(SetTimesInThePast("report.txt"));
+    const QString before = ModificationTime("report.txt");
 
-    QCOMPARE(FailureOf([] { RunReportStep(); }), QStringLiteral("(no error)"));
-    QCOMPARE(FailureOf([] { RunReportStep(); }), QStringLiteral("(no error)"));
+    QCOMPARE(QFailureOf([] { ReportStepBytes(); }), QStringLiteral("(no error)"));
+    QCOMPARE(QFailureOf([] { ReportStepBytes(); }), QStringLiteral("(no error)"));
 
     QCOMPARE(ReadBytes("report.txt"), content);
-    QCOMPARE(LastWriteTime(L"report.txt"), before);
+    QCOMPARE(ModificationTime("report.txt"), before);
     QCOMPARE(::GetFileAttributesW(L"report.txt") & FILE_ATTRIBUTE_READONLY, DWORD(FILE_ATTRIBUTE_READONLY));
     QVERIFY(::SetFileAttributesW(L"report.txt", FILE_ATTRIBUTE_NORMAL));  // so the directory can go
 }
@@ -195,9 +134,26 @@ void tst_TextFileWin32::readOnlyFileCannotBeEmptied()
     }
     TextFile file;
     file.Assign(kReport);
-    QCOMPARE(FailureOf([&] { file.Rewrite(); }), QStringLiteral("File access denied"));
+    QCOMPARE(QFailureOf([&] { file.Rewrite(); }), QStringLiteral("File access denied"));
     QCOMPARE(ReadBytes("report.txt"), QByteArray("keep\r\n"));
     QVERIFY(::SetFileAttributesW(L"report.txt", FILE_ATTRIBUTE_NORMAL));
+}
+
+void tst_TextFileWin32::rewriteEmptiesAFileAndCreatesAMissingOne()
+{
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    QVERIFY(WriteBytes("report.txt", "old content\r\n"));
+    TextFile file;
+    file.Assign(kReport);
+    QCOMPARE(QFailureOf([&] { file.Rewrite(); }), QStringLiteral("(no error)"));
+    QCOMPARE(QFailureOf([&] { file.Eof(); }), QStringLiteral("I/O error 104"));  // open for writing
+    file.Close();
+    QCOMPARE(QFileInfo("report.txt").size(), 0);
+    QVERIFY(QFile::remove("report.txt"));
+    QCOMPARE(QFailureOf([&] { file.Rewrite(); }), QStringLiteral("(no error)"));
+    file.Close();
+    QCOMPARE(QFileInfo("report.txt").isFile(), true);
 }
 
 void tst_TextFileWin32::fileHeldExclusivelyIsASharingViolation()
@@ -209,10 +165,10 @@ void tst_TextFileWin32::fileHeldExclusivelyIsASharingViolation()
         const Handle exclusive(Hold(L"report.txt", GENERIC_READ, 0));
         QVERIFY(exclusive.IsValid());
         QCOMPARE(FileExists(kReport), true);
-        QCOMPARE(FailureOf([] { RunReportStep(); }), QStringLiteral("I/O error %1").arg(ERROR_SHARING_VIOLATION));
+        QCOMPARE(QFailureOf([] { ReportStepBytes(); }), QStringLiteral("I/O error %1").arg(ERROR_SHARING_VIOLATION));
     }
     // Once the other program lets go, the same step reads the file.
-    QCOMPARE(FailureOf([] { RunReportStep(); }), QStringLiteral("(no error)"));
+    QCOMPARE(QFailureOf([] { ReportStepBytes(); }), QStringLiteral("(no error)"));
 }
 
 void tst_TextFileWin32::fileAnotherProgramWritesIsStillRead()
@@ -228,25 +184,6 @@ void tst_TextFileWin32::fileAnotherProgramWritesIsStillRead()
     file.Reset();
     QCOMPARE(LinesReadThrough(file), 2);
     file.Close();
-}
-
-void tst_TextFileWin32::reportStepCreatesAnEmptyFileAndNeverTruncates()
-{
-    ScopedWorkingDirectory wd;
-    QVERIFY(wd.IsValid());
-    TextFile file;
-    for (int respondent = 1; respondent <= 3; ++respondent) {
-        tul::ui::RunReportStep(file);
-        QCOMPARE(QFileInfo("report.txt").isFile(), true);
-        QCOMPARE(QFileInfo("report.txt").size(), 0);
-    }
-    QCOMPARE(QDir().entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"report.txt"});
-
-    QVERIFY(WriteBytes("report.txt", "keep me\r\n"));
-    file.Assign(kReport);
-    QCOMPARE(file.CreateNew(), false);
-    QCOMPARE(ReadBytes("report.txt"), QByteArray("keep me\r\n"));
-    QCOMPARE(FailureOf([&] { file.Close(); }), QStringLiteral("I/O error 103"));  // nothing was left open
 }
 
 void tst_TextFileWin32::readsAreBinary_data()
@@ -288,13 +225,13 @@ void tst_TextFileWin32::cyrillicNamesAreWide()
     TextFile file;
     file.Assign(name.toStdString());
     bool created = false;
-    QCOMPARE(FailureOf([&] { created = file.CreateNew(); }), QStringLiteral("(no error)"));
+    QCOMPARE(QFailureOf([&] { created = file.CreateNew(); }), QStringLiteral("(no error)"));
     QCOMPARE(created, true);
     file.Close();
     QCOMPARE(QDir().entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{name});
     QVERIFY(FileExists(name.toStdString()));
     QVERIFY(WriteBytes(name, "x\r\ny\r\n"));
-    QCOMPARE(FailureOf([&] { file.Reset(); }), QStringLiteral("(no error)"));
+    QCOMPARE(QFailureOf([&] { file.Reset(); }), QStringLiteral("(no error)"));
     QCOMPARE(LinesReadThrough(file), 2);
     file.Close();
 }
@@ -302,13 +239,17 @@ void tst_TextFileWin32::cyrillicNamesAreWide()
 void tst_TextFileWin32::onlyDiskFilesAreRead_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addRow("the null device") << "NUL";
-    QTest::addRow("a named pipe with a server waiting") << R"(\\.\pipe\tul-textfile-test)";
+    QTest::addColumn<bool>("emptying");
+    QTest::addRow("the null device, opened for reading") << "NUL" << false;
+    QTest::addRow("the null device, emptied") << "NUL" << true;
+    QTest::addRow("a named pipe with a server waiting, opened for reading") << R"(\\.\pipe\tul-textfile-test)" << false;
+    QTest::addRow("a named pipe with a server waiting, emptied") << R"(\\.\pipe\tul-textfile-test)" << true;
 }
 
 void tst_TextFileWin32::onlyDiskFilesAreRead()
 {
     QFETCH(QString, name);
+    QFETCH(bool, emptying);
     // A pipe server that would wait for ever for a client to write.
     const Handle pipe(::CreateNamedPipeW(LR"(\\.\pipe\tul-textfile-test)", PIPE_ACCESS_DUPLEX,
                                          PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
@@ -316,7 +257,7 @@ void tst_TextFileWin32::onlyDiskFilesAreRead()
     const int before = OpenFdCount();
     TextFile file;
     file.Assign(name.toStdString());
-    QCOMPARE(FailureOf([&] { file.Reset(); }), QStringLiteral("File access denied"));
+    QCOMPARE(QFailureOf([&] { emptying ? file.Rewrite() : file.Reset(); }), QStringLiteral("File access denied"));
     QCOMPARE(OpenFdCount(), before);
 }
 
@@ -325,12 +266,12 @@ void tst_TextFileWin32::failedStepsLeakNoHandles()
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
     QVERIFY(QDir().mkdir("report.txt"));
-    FailureOf([] { RunReportStep(); });  // lets anything opened once and kept appear first
+    QFailureOf([] { ReportStepBytes(); });  // lets anything opened once and kept appear first
     const int before = OpenFdCount();
     QVERIFY(before > 0);
     int failures = 0;
     for (int i = 0; i < 1000; ++i)
-        failures += FailureOf([] { RunReportStep(); }) == QStringLiteral("File access denied");
+        failures += QFailureOf([] { ReportStepBytes(); }) == QStringLiteral("File access denied");
     QCOMPARE(failures, 1000);
     QCOMPARE(OpenFdCount(), before);
 

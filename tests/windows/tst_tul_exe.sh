@@ -26,10 +26,6 @@ mkdir -p "$shots"
 shots=$(readlink -f "$shots")
 
 
-failures=0
-ok()   { echo "ok   - $*"; }
-fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
-die()  { echo "FAIL - $*"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tul-exe.XXXXXX")
 tul_pid=""
