@@ -158,6 +158,10 @@ void NextSheet(benchmark::State& state)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A runtime directory of its own where the session has none, as the toolkit wants one.
+    QTemporaryDir runtimeDirectory;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDirectory.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDirectory.path()));
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
 
