@@ -4,6 +4,9 @@
 //   LD_PRELOAD=libtul_readshim.so
 //   TUL_READSHIM_FILE=report.txt    the base name of the file whose reads are affected (default)
 //   TUL_READSHIM_DELAY_MS=200       each read of it first sleeps this long
+//   TUL_READSHIM_MAX_BYTES=512      each read of it returns at most this many bytes (a short read,
+//                                   as a network share gives), so that the number of slow reads
+//                                   does not depend on the reader's buffer
 //   TUL_READSHIM_ERRNO=5            each read of it fails with this errno ...
 //   TUL_READSHIM_FAIL_AFTER=3       ... once this many reads of it have succeeded (default 0)
 //
@@ -73,6 +76,9 @@ ssize_t read(int fd, void* buffer, size_t count)
         return -1;
     }
     errno = saved;
+    const long most = Setting("TUL_READSHIM_MAX_BYTES", 0);
+    if (most > 0 && count > (size_t)most)
+        count = (size_t)most;
     const ssize_t n = next(fd, buffer, count);
     if (n >= 0)
         atomic_fetch_add(&succeededReads, 1);
