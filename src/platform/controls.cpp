@@ -174,6 +174,14 @@ void Button::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ToQColor(Colour::BtnFace));
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
 void GroupBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

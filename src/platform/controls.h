@@ -119,12 +119,13 @@ protected:
 };
 
 // A frame with an optional title that holds child controls and shows or hides them with
-// itself. It draws a plain etched frame on its parent's colour, so that opaque labels of
-// the same colour inside it do not stand out.
+// itself. It is opaque, filled with the button-face colour, so that it hides whatever lies
+// beneath it; it draws a plain etched frame, so that opaque labels of the same colour inside it
+// do not stand out.
 class GroupBox : public QGroupBox {
     Q_OBJECT
 public:
-    using QGroupBox::QGroupBox;
+    explicit GroupBox(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
