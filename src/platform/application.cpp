@@ -1,5 +1,7 @@
 #include "platform/application.h"
 
+#include "platform/offthread.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -38,6 +40,8 @@ void RunGuarded(const std::function<void()>& handler) noexcept
 {
     try {
         handler();
+    } catch (const StepAbandoned&) {
+        // The program is ending while a step ran: nothing to report.
     } catch (const std::exception& error) {
         ShowException(error);
     } catch (...) {

@@ -1,13 +1,17 @@
 // The results screen: scoring one respondent and showing the six scores.
 
+#include "platform/offthread.h"
 #include "platform/textfile.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/scoring.h"
 #include "ui/report.h"
 #include "ui/tul.h"
 
+#include <QLocale>
+
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace tul::ui {
 
@@ -20,6 +24,23 @@ using platform::Visible;
 void AppendScore(platform::Label* label, std::uint8_t score)
 {
     label->SetCaption(label->Caption() + u' ' + QString::number(score));
+}
+
+// The report step off the window's thread. The worker shares the file with the progress
+// window, which shows how many bytes have been read; it owns its share, so that a step given up
+// while the program ends still has its file.
+void RunReportStepOffThread()
+{
+    auto ReportFile = std::make_shared<platform::TextFile>();
+    platform::ProgressNote note;
+    note.title = tulForm->windowTitle();
+    note.text = QStringLiteral("Идёт чтение файла «%1».\nРезультаты появятся, как только оно закончится.")
+                    .arg(QString::fromUtf8(ReportFileName));
+    note.howFar = [ReportFile] {
+        return QStringLiteral("Прочитано байт: ") +
+               QLocale(QLocale::Russian, QLocale::Russia).toString(qulonglong{ReportFile->BytesRead()});
+    };
+    platform::RunOffThread([ReportFile] { RunReportStep(*ReportFile); }, note);
 }
 
 }  // namespace
@@ -37,8 +58,7 @@ void ShowResults()
     SetTop(form.Box3, 8);
     form.Box3->show();
 
-    platform::TextFile ReportFile;  // closes itself when a failure ends the step
-    RunReportStep(ReportFile);
+    RunReportStepOffThread();  // the window answers meanwhile; a failure ends ShowResults here
     Answers = keyed;
 
     AppendScore(form.ojLab, scores.Total);
