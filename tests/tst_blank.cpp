@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QTest>
 
+#include <cerrno>
+#include <memory>
+#include <unistd.h>
+
 using namespace tul;
 using namespace tul::testsupport;
 
@@ -47,7 +51,10 @@ private slots:
     void manySheetsInARow();
     void quickPressesEachStoreOneAnswer();
     void keyboardPressesCountLikeClicks();
-    void failingReportStepEndsTheSheets();
+    void failedReportStepGivesTheSheetBack_data();
+    void failedReportStepGivesTheSheetBack();
+    void keyboardRetryAfterAFailedReportStep();
+    void exitStillWorksAfterAFailedReportStep();
 
 private:
     std::unique_ptr<ScopedWorkingDirectory> directory_;
@@ -187,7 +194,99 @@ void tst_Blank::keyboardPressesCountLikeClicks()
     QCOMPARE(Answers[20], 8 - 5);  // item 20 is reversed: stored 5, keyed 3
 }
 
-void tst_Blank::failingReportStepEndsTheSheets()
+void tst_Blank::failedReportStepGivesTheSheetBack_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("a directory named report.txt") << "directory"
+                                                  << "File access denied.";
+    QTest::addRow("report.txt a symbolic link to itself") << "loop" << QString("I/O error %1.").arg(ELOOP);
+    QTest::addRow("the open-file limit reached") << "limit"
+                                                 << "Too many open files.";
+}
+
+// The twentieth press fails in the report step: the error box, then the screen of item 20 as
+// it was, the keyed answers kept. Once the cause is gone, the twentieth answer pressed again
+// (another one this time) is stored and the sheet's own scores appear.
+void tst_Blank::failedReportStepGivesTheSheetBack()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, message);
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    const QList<int> sheet = Sheet("52634172536425173624");
+    QVERIFY(PressAnswerButtons(form, sheet.first(19)));
+    const QSize outerBefore(form.OuterWidth(), form.OuterHeight());
+    if (cause == "directory")
+        QVERIFY(QDir(directory_->Path()).mkdir("report.txt"));
+    else if (cause == "loop")
+        QCOMPARE(::symlink("report.txt", "report.txt"), 0);
+    {
+        std::unique_ptr<ScopedOpenFileLimit> limit;
+        if (cause == "limit") {
+            limit = std::make_unique<ScopedOpenFileLimit>(LowestFreeFd());
+            QVERIFY(limit->IsValid());
+        }
+        DialogCatcher dialogs;
+        QVERIFY(PressAnswerButtons(form, {1}));
+        QCOMPARE(dialogs.Seen().size(), std::size_t(1));
+        QCOMPARE(dialogs.Seen().front().text, message);
+    }
+    VerifyBlankEntryScreen(form, 20);
+    QCOMPARE(ResultCaptions(form), DesignCaptions());
+    QCOMPARE(QSize(form.OuterWidth(), form.OuterHeight()), outerBefore);
+    QCOMPARE(form.next1->pos(), QPoint(440, 48));  // not even placed
+    for (int item = 1; item <= 19; ++item)
+        QCOMPARE(Answers[item], sheet[item - 1]);  // as keyed, not scored
+    QCOMPARE(Answers[20], 1);
+
+    if (cause == "directory")
+        QVERIFY(QDir(directory_->Path()).rmdir("report.txt"));
+    else if (cause == "loop")
+        QCOMPARE(::unlink("report.txt"), 0);
+    DialogCatcher none;
+    QVERIFY(PressAnswerButtons(form, {sheet[19]}));
+    QCOMPARE(none.Seen().size(), std::size_t(0));
+    QCOMPARE(ResultCaptions(form), Captions("92", "26", "24", "20", "25", "23", false));
+    QVERIFY(form.Box2->isHidden());
+    QVERIFY(form.next1->isVisible());
+    QCOMPARE(form.next1->pos(), QPoint(145, 160));
+
+    // And the sheets go on.
+    QVERIFY(Press(form.next1));
+    VerifyBlankEntryScreen(form, 1);
+    QVERIFY(PressAnswerButtons(form, Sheet("44444444444444444444")));
+    QCOMPARE(ResultCaptions(form), Captions("80", "24", "24", "20", "16", "24", true));
+}
+
+// An operator who keys with the keyboard presses the space bar again after the error box: the
+// button that had the focus has it again once the main window is active.
+void tst_Blank::keyboardRetryAfterAFailedReportStep()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    QVERIFY(PressAnswerButtons(form, Sheet("4444444444444444444")));
+    form.B4->setFocus();
+    QVERIFY(QDir(directory_->Path()).mkdir("report.txt"));
+    {
+        DialogCatcher dialogs;
+        QTest::keyClick(form.B4, Qt::Key_Space);
+        QCOMPARE(dialogs.Seen().size(), std::size_t(1));
+    }
+    VerifyBlankEntryScreen(form, 20);
+    // A window manager makes the main window active again once the error box has gone; the
+    // offscreen platform leaves that to the program.
+    form.activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), form.B4);
+    QVERIFY(QDir(directory_->Path()).rmdir("report.txt"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(ResultCaptions(form), Captions("80", "24", "24", "20", "16", "24", false));
+}
+
+// A sheet that keeps failing can always be given up: "Выход" still ends the program.
+void tst_Blank::exitStillWorksAfterAFailedReportStep()
 {
     Windows windows;
     ui::TtulForm& form = windows.Main();
@@ -195,13 +294,9 @@ void tst_Blank::failingReportStepEndsTheSheets()
     QVERIFY(PressAnswerButtons(form, Sheet("4444444444444444444")));
     QVERIFY(QDir(directory_->Path()).mkdir("report.txt"));
     DialogCatcher dialogs;
-    QVERIFY(PressAnswerButtons(form, {4}));
-    QCOMPARE(dialogs.Seen().size(), std::size_t(1));
-    QCOMPARE(dialogs.Seen().front().text, QString("File access denied."));
-    QVERIFY(form.Box2->isHidden());
-    QVERIFY(form.next1->isHidden());
-    QVERIFY(!Press(form.next1));
-    QVERIFY(!Press(form.B4));
+    QVERIFY(PressAnswerButtons(form, {4, 4, 4}));
+    QCOMPARE(dialogs.Seen().size(), std::size_t(3));
+    VerifyBlankEntryScreen(form, 20);
 
     QTimer::singleShot(0, [&] { QVERIFY(Choose(form.exit)); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });

@@ -45,12 +45,14 @@ bool WriteFile(const QString& path, const QByteArray& content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-// The screen left by a failed report step: the results box shown at its place with the
-// captions as they were, and nothing else of the results done.
-void VerifyFailedResultsScreen(const ui::TtulForm& form, QSize outerBefore)
+// The screen left by a failed report step in blank-entry mode: the last item's screen as it
+// was before the press, with nothing of the results done.
+void VerifySheetGivenBack(const ui::TtulForm& form, QSize outerBefore)
 {
-    QVERIFY(platform::Visible(form.Box3));
-    QCOMPARE(form.Box3->pos(), QPoint(40, 8));
+    QVERIFY(platform::Visible(form.Box2));
+    QCOMPARE(form.blankLabel->Caption(), QString("Утверждение № 20"));
+    QCOMPARE(CurrentItem, 20);
+    QVERIFY(form.Box3->isHidden());
     QCOMPARE(ResultCaptions(form), DesignCaptions());
     QCOMPARE(QSize(form.OuterWidth(), form.OuterHeight()), outerBefore);
     QVERIFY(form.next->isHidden());
@@ -76,6 +78,7 @@ private slots:
     void failingReportStepForAnUnprivilegedUser_data();
     void failingReportStepForAnUnprivilegedUser();
     void exitStillWorksAfterAFailure();
+    void resultsBoxHidesTheItemBeneathIt();
 };
 
 void tst_Results::missingReportFileIsCreatedEmptyAndStaysEmpty()
@@ -240,8 +243,7 @@ void tst_Results::failingReportStep()
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     QCOMPARE(dialogs.Seen().front().text, message);
     QCOMPARE(dialogs.Seen().front().icon, QMessageBox::Critical);
-    QVERIFY(form.Box2->isHidden());
-    VerifyFailedResultsScreen(form, outerBefore);
+    VerifySheetGivenBack(form, outerBefore);
     QCOMPARE(OpenFdCount(), descriptorsBefore);
     // The stored codes are kept: the failed step did not key them.
     QCOMPARE(Answers[1], 4);
@@ -303,6 +305,44 @@ void tst_Results::exitStillWorksAfterAFailure()
     QCOMPARE(QCoreApplication::exec(), 0);
 }
 
+// After a failed report step in on-screen mode the results box stands over the item box, which
+// stays shown: where the results box has nothing of its own, nothing of the item (statements,
+// digits, options) may show through it.
+void tst_Results::resultsBoxHidesTheItemBeneathIt()
+{
+    ScopedWorkingDirectory directory;
+    QVERIFY(QDir(directory.Path()).mkdir("report.txt"));
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.bgntest));
+    QVERIFY(Press(form.next));
+    QVERIFY(AnswerOnScreen(form, Sheet("4444444444444444444")));
+    QVERIFY(Press(form.R7));
+    DialogCatcher dialogs;
+    QVERIFY(Press(form.next3));
+    QCOMPARE(dialogs.Seen().size(), std::size_t(1));
+    QVERIFY(form.Box1->isVisible());
+    QVERIFY(form.Box3->isVisible());
+    QVERIFY(form.Box1->geometry().intersects(form.Box3->geometry()));
+
+    const QImage shot = form.ClientArea()->grab().toImage();
+    const QRgb face = platform::ToQColor(platform::Colour::BtnFace).rgb();
+    // The inside of the results box, without its frame, its title and its labels.
+    QRegion own = form.Box3->geometry().adjusted(3, form.Box3->fontMetrics().height() + 2, -3, -3);
+    for (const QWidget* child : form.Box3->findChildren<QWidget*>())
+        own -= child->geometry().translated(form.Box3->pos()).adjusted(-1, -1, 1, 1);
+    int showingThrough = 0;
+    for (const QRect& rect : own)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if ((shot.pixel(x, y) & 0xffffff) != (face & 0xffffff))
+                    ++showingThrough;
+    QCOMPARE(showingThrough, 0);
+    // What it covers has something to show: the statement on the right lies beneath it.
+    QVERIFY(!form.Labright->Caption().isEmpty());
+    QVERIFY(own.intersects(form.Labright->geometry().translated(form.Box1->pos())));
+}
+
 // The child of failingReportStepForAnUnprivilegedUser: keys one sheet in blank-entry mode
 // as user nobody and prints what the error box said.
 int RunUnprivilegedScenario(int argc, char* argv[])
@@ -319,7 +359,8 @@ int RunUnprivilegedScenario(int argc, char* argv[])
         std::printf("could not key the sheet\n");
     else if (dialogs.Seen().size() != 1)
         std::printf("dialogs seen: %zu\n", dialogs.Seen().size());
-    else if (form.next1->isVisible() || ResultCaptions(form) != DesignCaptions() || !form.Box3->isVisible())
+    else if (form.next1->isVisible() || ResultCaptions(form) != DesignCaptions() || !form.Box3->isHidden() ||
+             !form.Box2->isVisible())
         std::printf("the screen went on as if the step had worked\n");
     else
         std::printf("%s\n", qPrintable(dialogs.Seen().front().text));

@@ -17,7 +17,15 @@ void AdvanceBlankItem()
         form.blankLabel->SetCaption(QStringLiteral("Утверждение № ") + QString::number(CurrentItem));
     } else {
         form.Box2->hide();
-        ShowResults();
+        try {
+            ShowResults();
+        } catch (...) {
+            // A failed report step gives the sheet back: the screen of the last item as it was
+            // before the press, so that a press once the cause is gone shows this sheet's scores.
+            form.Box3->hide();
+            form.Box2->show();
+            throw;
+        }
     }
 }
 
