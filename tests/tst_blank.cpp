@@ -298,8 +298,9 @@ void tst_Blank::exitStillWorksAfterAFailedReportStep()
     QCOMPARE(dialogs.Seen().size(), std::size_t(3));
     VerifyBlankEntryScreen(form, 20);
 
-    QTimer::singleShot(0, [&] { QVERIFY(Choose(form.exit)); });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    QObject timers;  // the timers below die with this test, whatever its outcome
+    QTimer::singleShot(0, &timers, [&] { QVERIFY(Choose(form.exit)); });
+    QTimer::singleShot(5000, &timers, [] { QCoreApplication::exit(99); });
     QCOMPARE(QCoreApplication::exec(), 0);
 }
 

@@ -300,8 +300,9 @@ void tst_Results::exitStillWorksAfterAFailure()
     QVERIFY(Choose(form.blank));
     QVERIFY(PressAnswerButtons(form, Sheet(AllZeros)));
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
-    QTimer::singleShot(0, [&] { QVERIFY(Choose(form.exit)); });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    QObject timers;  // the timers below die with this test, whatever its outcome
+    QTimer::singleShot(0, &timers, [&] { QVERIFY(Choose(form.exit)); });
+    QTimer::singleShot(5000, &timers, [] { QCoreApplication::exit(99); });
     QCOMPARE(QCoreApplication::exec(), 0);
 }
 

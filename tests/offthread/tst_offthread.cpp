@@ -251,7 +251,8 @@ void tst_OffThread::userInputDuringTheStepIsSwallowed()
 {
     QFETCH(Input, input);
     Controls controls;
-    QTimer::singleShot(50, [&] { input(controls); });
+    QObject timers;  // the timers below die with this test, whatever its outcome
+    QTimer::singleShot(50, &timers, [&] { input(controls); });
     platform::RunOffThread([] { std::this_thread::sleep_for(200ms); }, Note());
     QCOMPARE(controls.effects, 0);
 
@@ -355,7 +356,8 @@ void tst_OffThread::quitAbandonsTheWaitAndLetsTheWorkerGo()
     QElapsedTimer clock;
     qint64 quitAt = -1, loopEndedAt = -1;
     DialogCatcher dialogs;
-    QTimer::singleShot(0, [&] {
+    QObject timers;  // the timers below die with this test, whatever its outcome
+    QTimer::singleShot(0, &timers, [&] {
         platform::RunGuarded([&] {
             platform::RunOffThread(
                 [gate, workerEnded] {
@@ -368,11 +370,11 @@ void tst_OffThread::quitAbandonsTheWaitAndLetsTheWorkerGo()
         });
         handlerReturned = true;
     });
-    QTimer::singleShot(800, [&] {  // after the progress window has come up
+    QTimer::singleShot(800, &timers, [&] {  // after the progress window has come up
         quitAt = clock.elapsed();
         QCoreApplication::quit();
     });
-    QTimer::singleShot(8000, [] { QCoreApplication::exit(99); });  // a guard
+    QTimer::singleShot(8000, &timers, [] { QCoreApplication::exit(99); });  // a guard
     clock.start();
     QCOMPARE(QCoreApplication::exec(), 0);
     loopEndedAt = clock.elapsed();
