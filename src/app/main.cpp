@@ -9,8 +9,14 @@
 
 int main(int argc, char* argv[])
 {
+    // The program takes no arguments: the toolkit is given only the program's name, so that its
+    // own options (-reverse, -style, -platform ...) do nothing. Its environment variables, such as
+    // QT_QPA_PLATFORM and QT_SCALE_FACTOR, still work.
+    static char fallbackName[] = "tul";
+    char* toolkitArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int toolkitArgc = 1;
     // Ends the process with a one-line message where there is no display.
-    const std::unique_ptr<QApplication> application = tul::platform::StartApplication(argc, argv);
+    const std::unique_ptr<QApplication> application = tul::platform::StartApplication(toolkitArgc, toolkitArgv);
     QApplication::setWindowIcon(tul::ui::ApplicationIcon());
 
     // The application owns both windows for the whole run; the first one created is the main window.
