@@ -1,5 +1,7 @@
 #include "platform/form.h"
 
+#include "platform/windowmanager.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
@@ -143,6 +145,11 @@ void Form::changeEvent(QEvent* event)
     if (windowState() & refused)
         QMetaObject::invokeMethod(
             this, [this, refused] { setWindowState(windowState() & ~refused); }, Qt::QueuedConnection);
+}
+
+bool Form::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    return HandleWindowManagerEvent(*this, eventType, message) || QMainWindow::nativeEvent(eventType, message, result);
 }
 
 // Closing the main form ends the event loop, whatever other windows are open. Qt's own rule

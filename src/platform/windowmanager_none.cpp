@@ -1,0 +1,7 @@
+#include "platform/windowmanager.h"
+
+namespace tul::platform {
+
+bool HandleWindowManagerEvent(Form&, const QByteArray&, void*) { return false; }
+
+}  // namespace tul::platform
