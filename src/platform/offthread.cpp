@@ -101,8 +101,7 @@ public:
         setWindowModality(Qt::ApplicationModal);
 
         auto* text = new QLabel(note.text, this);
-        text->setObjectName("progressText");
-        text->setWordWrap(true);
+        text->setObjectName("progressText");  // broken into lines by its author, not by the label
         count_ = new QLabel(this);
         count_->setObjectName("progressCount");
         auto* busy = new QProgressBar(this);  // no end is known: the bar only shows it is busy

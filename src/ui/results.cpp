@@ -34,7 +34,7 @@ void RunReportStepOffThread()
     auto ReportFile = std::make_shared<platform::TextFile>();
     platform::ProgressNote note;
     note.title = tulForm->windowTitle();
-    note.text = QStringLiteral("Идёт чтение файла «%1».\nРезультаты появятся, как только оно закончится.")
+    note.text = QStringLiteral("Идёт чтение файла «%1».\nРезультаты появятся, когда чтение закончится.")
                     .arg(QString::fromUtf8(ReportFileName));
     note.howFar = [ReportFile] {
         return QStringLiteral("Прочитано байт: ") +
