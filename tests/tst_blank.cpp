@@ -7,9 +7,7 @@
 #include <QDir>
 #include <QTest>
 
-#include <cerrno>
 #include <memory>
-#include <unistd.h>
 
 using namespace tul;
 using namespace tul::testsupport;
@@ -51,7 +49,6 @@ private slots:
     void manySheetsInARow();
     void quickPressesEachStoreOneAnswer();
     void keyboardPressesCountLikeClicks();
-    void failedReportStepGivesTheSheetBack_data();
     void failedReportStepGivesTheSheetBack();
     void keyboardRetryAfterAFailedReportStep();
     void exitStillWorksAfterAFailedReportStep();
@@ -194,44 +191,24 @@ void tst_Blank::keyboardPressesCountLikeClicks()
     QCOMPARE(Answers[20], 8 - 5);  // item 20 is reversed: stored 5, keyed 3
 }
 
-void tst_Blank::failedReportStepGivesTheSheetBack_data()
-{
-    QTest::addColumn<QString>("cause");
-    QTest::addColumn<QString>("message");
-    QTest::addRow("a directory named report.txt") << "directory"
-                                                  << "File access denied.";
-    QTest::addRow("report.txt a symbolic link to itself") << "loop" << QString("I/O error %1.").arg(ELOOP);
-    QTest::addRow("the open-file limit reached") << "limit"
-                                                 << "Too many open files.";
-}
-
 // The twentieth press fails in the report step: the error box, then the screen of item 20 as
 // it was, the keyed answers kept. Once the cause is gone, the twentieth answer pressed again
-// (another one this time) is stored and the sheet's own scores appear.
+// (another one this time) is stored and the sheet's own scores appear. (The failures that only
+// POSIX systems give are tried in tst_results.)
 void tst_Blank::failedReportStepGivesTheSheetBack()
 {
-    QFETCH(QString, cause);
-    QFETCH(QString, message);
     Windows windows;
     ui::TtulForm& form = windows.Main();
     QVERIFY(Choose(form.blank));
     const QList<int> sheet = Sheet("52634172536425173624");
     QVERIFY(PressAnswerButtons(form, sheet.first(19)));
     const QSize outerBefore(form.OuterWidth(), form.OuterHeight());
-    if (cause == "directory")
-        QVERIFY(QDir(directory_->Path()).mkdir("report.txt"));
-    else if (cause == "loop")
-        QCOMPARE(::symlink("report.txt", "report.txt"), 0);
+    QVERIFY(QDir(directory_->Path()).mkdir("report.txt"));
     {
-        std::unique_ptr<ScopedOpenFileLimit> limit;
-        if (cause == "limit") {
-            limit = std::make_unique<ScopedOpenFileLimit>(LowestFreeFd());
-            QVERIFY(limit->IsValid());
-        }
         DialogCatcher dialogs;
         QVERIFY(PressAnswerButtons(form, {1}));
         QCOMPARE(dialogs.Seen().size(), std::size_t(1));
-        QCOMPARE(dialogs.Seen().front().text, message);
+        QCOMPARE(dialogs.Seen().front().text, QString("File access denied."));
     }
     VerifyBlankEntryScreen(form, 20);
     QCOMPARE(ResultCaptions(form), DesignCaptions());
@@ -241,10 +218,7 @@ void tst_Blank::failedReportStepGivesTheSheetBack()
         QCOMPARE(Answers[item], sheet[item - 1]);  // as keyed, not scored
     QCOMPARE(Answers[20], 1);
 
-    if (cause == "directory")
-        QVERIFY(QDir(directory_->Path()).rmdir("report.txt"));
-    else if (cause == "loop")
-        QCOMPARE(::unlink("report.txt"), 0);
+    QVERIFY(QDir(directory_->Path()).rmdir("report.txt"));
     DialogCatcher none;
     QVERIFY(PressAnswerButtons(form, {sheet[19]}));
     QCOMPARE(none.Seen().size(), std::size_t(0));

@@ -249,6 +249,18 @@ void tst_Results::failingReportStep()
     QCOMPARE(Answers[1], 4);
     QCOMPARE(Answers[2], 1);
     QCOMPARE(Answers[20], 7);
+
+    // Once the cause is gone, the last answer pressed again shows this sheet's scores.
+    if (cause == "deleted")
+        return;  // a working directory once deleted cannot come back
+    if (cause == "directory")
+        QVERIFY(QDir(directory.Path()).rmdir("report.txt"));
+    else if (cause == "loop")
+        QCOMPARE(::unlink("report.txt"), 0);
+    QVERIFY(PressAnswerButtons(form, {7}));
+    QCOMPARE(dialogs.Seen().size(), std::size_t(1));
+    QCOMPARE(ResultCaptions(form), CaptionsWithScores({"80", "24", "27", "17", "16", "24"}, false));
+    QVERIFY(form.next1->isVisible());
 }
 
 void tst_Results::failingReportStepForAnUnprivilegedUser_data()

@@ -234,8 +234,8 @@ void tst_SlowStep::progressWindowNamesTheFileAndCountsTheBytes()
     QVERIFY2(counts.size() >= 5, qPrintable(QString::number(counts.size())));
     for (qsizetype i = 1; i < counts.size(); ++i)
         QVERIFY(counts[i] > counts[i - 1]);
-    QVERIFY(counts.front() >= 4 * chunk);  // half a second at one chunk each 100 ms
-    QVERIFY(counts.back() <= qulonglong(reads * chunk));
+    QVERIFY(counts.front() >= 4 * qulonglong(chunk));  // half a second at one chunk each 100 ms
+    QVERIFY(counts.back() <= qulonglong(reads) * qulonglong(chunk));
     QCOMPARE(ProgressWindow(), nullptr);
     QCOMPARE(ResultCaptions(form), CaptionsWithScores({"80", "24", "24", "20", "16", "24"}, false));
 }
