@@ -3,16 +3,19 @@
 // against real files and real failures.
 
 #include "osfixtures.h"
+#include "platform/offthread.h"
 #include "questionnaire/answers.h"
 #include "uifixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
 #include <QProcess>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +26,8 @@
 
 using namespace tul;
 using namespace tul::testsupport;
+
+Q_DECLARE_METATYPE(tul::testsupport::EntryKind)
 
 namespace {
 
@@ -79,6 +84,8 @@ private slots:
     void failingReportStepForAnUnprivilegedUser();
     void exitStillWorksAfterAFailure();
     void resultsBoxHidesTheItemBeneathIt();
+    void anyKindOfReportEntryLeavesTheWindowAnswering_data();
+    void anyKindOfReportEntryLeavesTheWindowAnswering();
 };
 
 void tst_Results::missingReportFileIsCreatedEmptyAndStaysEmpty()
@@ -354,6 +361,86 @@ void tst_Results::resultsBoxHidesTheItemBeneathIt()
     // What it covers has something to show: the statement on the right lies beneath it.
     QVERIFY(!form.Labright->Caption().isEmpty());
     QVERIFY(own.intersects(form.Labright->geometry().translated(form.Box1->pos())));
+}
+
+void tst_Results::anyKindOfReportEntryLeavesTheWindowAnswering_data()
+{
+    QTest::addColumn<EntryKind>("kind");
+    QTest::addColumn<QString>("message");  // empty: the results are shown
+    const QString denied = "File access denied.";
+    QTest::addRow("a dangling link") << EntryKind::DanglingLink << denied;
+    QTest::addRow("a link to /dev/zero") << EntryKind::LinkToDevZero << denied;
+    QTest::addRow("a chain of links to a device") << EntryKind::LinkChainToDevice << denied;
+    QTest::addRow("a link to a directory") << EntryKind::LinkToDirectory << denied;
+    QTest::addRow("a FIFO that a writer keeps filling") << EntryKind::FifoWithWriter << denied;
+    QTest::addRow("a FIFO that nobody writes") << EntryKind::FifoWithoutWriter << denied;
+    QTest::addRow("a UNIX socket") << EntryKind::UnixSocket << denied;
+    QTest::addRow("a link to itself") << EntryKind::LinkLoop << QString("I/O error %1.").arg(ELOOP);
+    QTest::addRow("a link to a regular file elsewhere") << EntryKind::LinkToFileElsewhere << QString();
+}
+
+// Whatever stands under the name, the last answer is answered at once, without the progress
+// window: the error box, then the sheet given back and a window that takes the next press, or
+// the results. (What the report step does with each kind is tst_textfile's.)
+void tst_Results::anyKindOfReportEntryLeavesTheWindowAnswering()
+{
+    QFETCH(EntryKind, kind);
+    QFETCH(QString, message);
+    ScopedWorkingDirectory directory;
+    QVERIFY(directory.IsValid());
+    const SpecialEntry entry(kind, "report.txt");
+    QVERIFY2(entry.IsValid(), qPrintable(entry.Error()));
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    QVERIFY(PressAnswerButtons(form, Sheet("4444444444444444444")));
+
+    bool progressSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QWidgetList windowsNow = QApplication::topLevelWidgets();
+        progressSeen = progressSeen || std::any_of(windowsNow.begin(), windowsNow.end(), [](const QWidget* w) {
+                           return w->objectName() == "progressWindow" && w->isVisible();
+                       });
+    });
+    watch.start(10);
+    // Should a read never end, the wait is given up as if the program ended, and the row fails
+    // on its time instead of hanging. A short event loop then clears the application's quit, so
+    // that the next row starts afresh.
+    struct GuardAfterwards {
+        bool fired = false;
+        ~GuardAfterwards()
+        {
+            if (!fired)
+                return;
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+            QCoreApplication::exec();
+        }
+    } guard;
+    QObject timers;
+    QTimer::singleShot(3000, &timers, [&guard] {
+        guard.fired = true;
+        QCoreApplication::exit(99);
+    });
+    DialogCatcher dialogs;
+    for (int press = 1; press <= (message.isEmpty() ? 1 : 2); ++press) {
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(PressAnswerButtons(form, {4}));
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took < platform::ProgressDelay.count(),
+                 qPrintable(QString("press %1 took %2 ms").arg(press).arg(took)));
+        if (message.isEmpty()) {
+            QCOMPARE(dialogs.Seen().size(), std::size_t(0));
+            QCOMPARE(ResultCaptions(form), AllZerosOnDesignCaptions());
+        } else {
+            QCOMPARE(dialogs.Seen().size(), std::size_t(press));
+            QCOMPARE(dialogs.Seen().back().text, message);
+            QCOMPARE(form.blankLabel->Caption(), QString("Утверждение № 20"));
+            QVERIFY(form.Box2->isVisible());
+        }
+    }
+    QVERIFY(!progressSeen);
 }
 
 // The child of failingReportStepForAnUnprivilegedUser: keys one sheet in blank-entry mode
