@@ -347,7 +347,11 @@ void tst_OnScreen::repeatedFailuresLeakNoDescriptors()
     for (int i = 1; i < 50; ++i)
         QVERIFY(Press(form.next3));
     QCOMPARE(dialogs.Seen().size(), std::size_t(50));
-    QCOMPARE(OpenFdCount(), before);
+    // Each report step runs on a thread of its own; once threads have come and gone, wine opens
+    // one handle for good at a moment of its choosing. A handle left by each failure would show
+    // as forty-nine.
+    const int left = OpenFdCount() - before;
+    QVERIFY2(left <= 1, qPrintable(QString("%1 handles left after 49 failures").arg(left)));
 }
 
 QTEST_MAIN(tst_OnScreen)
