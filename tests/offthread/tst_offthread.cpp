@@ -108,6 +108,24 @@ struct Controls {
 
 using Input = std::function<void(Controls&)>;
 
+// Counts the events of one type that reach the object it filters.
+class EventCounter : public QObject {
+public:
+    explicit EventCounter(QEvent::Type type) : type_(type) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Input)
@@ -131,18 +149,8 @@ void tst_OffThread::stepRunsOnAWorkerWhileTheWindowGoesOn()
     window.resize(100, 100);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    int paints = 0;
-    struct PaintCounter : QObject {
-        int* count;
-        explicit PaintCounter(int* c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                ++*count;
-            return false;
-        }
-    } counter(&paints);
-    window.installEventFilter(&counter);
+    EventCounter paints(QEvent::Paint);
+    window.installEventFilter(&paints);
 
     int ticks = 0;
     QTimer tick;
@@ -162,11 +170,11 @@ void tst_OffThread::stepRunsOnAWorkerWhileTheWindowGoesOn()
             stepEnded = true;
         },
         Note());
-    paintsWhenTheStepEnded = paints;
+    paintsWhenTheStepEnded = paints.count;
     QVERIFY(stepEnded);  // the wait ends only once the step has
     QVERIFY(stepThread != windowThread);
     QVERIFY2(ticks >= 5, qPrintable(QString("the timer ticked %1 times in 400 ms").arg(ticks)));
-    QVERIFY2(paintsWhenTheStepEnded >= 3, qPrintable(QString("%1 paints while the step ran").arg(paints)));
+    QVERIFY2(paintsWhenTheStepEnded >= 3, qPrintable(QString("%1 paints while the step ran").arg(paints.count)));
 }
 
 void tst_OffThread::exceptionComesBackOnTheWindowThread_data()
@@ -267,20 +275,10 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
     QElapsedTimer clock;
     qint64 appearedAfter = -1;
     QStringList counts;
-    int keysSeenByIt = 0;
+    EventCounter keysSeenByIt(QEvent::KeyPress);
     bool escapeClosedIt = false;
     bool modal = false;
     QString title, text;
-    struct KeyCounter : QObject {
-        int* count;
-        explicit KeyCounter(int* c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::KeyPress)
-                ++*count;
-            return false;
-        }
-    } keyCounter(&keysSeenByIt);
 
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -299,7 +297,7 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
             text = label->text();
         // Keys reach the progress window itself, but Esc does not close it; the controls
         // beneath it still get nothing.
-        progress->installEventFilter(&keyCounter);
+        progress->installEventFilter(&keysSeenByIt);
         QTest::keyClick(progress, Qt::Key_A);
         QTest::keyClick(progress, Qt::Key_Escape);
         QCloseEvent fromTheWindowManager;  // as its close box gives it: spontaneous
@@ -328,7 +326,7 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
     QCOMPARE(title, QString("Подождите"));
     QCOMPARE(text, QString("Идёт работа."));
     QVERIFY2(counts.size() >= 3, qPrintable(counts.join(" | ")));  // it follows the step
-    QCOMPARE(keysSeenByIt, 2);
+    QCOMPARE(keysSeenByIt.count, 2);
     QVERIFY(!escapeClosedIt);
     QCOMPARE(controls.effects, 0);
     QCOMPARE(ProgressWindow(), nullptr);  // closed by itself once the step ended
