@@ -204,6 +204,8 @@ class Tul:
         do_action(title, "ShowMenu")
         entry = poll("the menu item " + item, lambda: self._showing_menu_item(title, item))
         do_action(entry, "Press")
+        if item == "Выход":
+            return  # the program is ending: its menu goes with it, and asking about it can fail
         # A menu item pressed by a screen reader leaves its menu open: close it as Escape would.
         if self._showing_menu_item(title, item) is not None:
             do_action(title, "ShowMenu")
