@@ -80,6 +80,24 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     heldMessages->append(std::move(message));
 }
 
+// Russian desktops name the standard button «ОК», in Cyrillic letters, where the toolkit's own
+// translation keeps the Latin "OK". Installed after that translation, this one is asked first;
+// for every other text it has nothing, and the toolkit's translation answers.
+class ProgramToolkitTexts final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    [[nodiscard]] bool isEmpty() const override { return false; }
+
+    [[nodiscard]] QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                                    int /*n*/) const override
+    {
+        if (qstrcmp(context, "QPlatformTheme") == 0 && qstrcmp(sourceText, "OK") == 0)
+            return QStringLiteral("\u041E\u041A");
+        return {};
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
@@ -91,6 +109,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     PassOnHeld();
     heldMessages = nullptr;
     LoadToolkitTranslation(*application);
+    QCoreApplication::installTranslator(new ProgramToolkitTexts(application.get()));
     return application;
 }
 

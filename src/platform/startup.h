@@ -11,7 +11,8 @@ namespace tul::platform {
 // Where the toolkit keeps its translations.
 QString ToolkitTranslations();
 
-// Creates the application object, with the toolkit's own texts in Russian (LoadToolkitTranslation).
+// Creates the application object, with the toolkit's own texts in Russian (LoadToolkitTranslation,
+// and the standard button «ОК» in Cyrillic letters, which that translation leaves in Latin ones).
 // Where it cannot reach a display (none is set, or the one set does not answer), this writes one
 // line that says so to standard error and ends the process with exit code 1, instead of the
 // toolkit's messages and an abort. Should the toolkit fail to start for another reason, its own

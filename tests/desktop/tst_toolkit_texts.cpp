@@ -46,8 +46,8 @@ void tst_ToolkitTexts::standardButtonsAreRussian_data()
 {
     QTest::addColumn<QMessageBox::StandardButton>("button");
     QTest::addColumn<QString>("text");
-    // The toolkit's Russian translation keeps "OK" in Latin letters, as Russian desktops write it.
-    QTest::addRow("the error box's OK stays OK") << QMessageBox::Ok << "OK";
+    // The toolkit's translation keeps "OK" in Latin letters; the program writes it in Cyrillic.
+    QTest::addRow("the error box's OK reads ОК in Cyrillic") << QMessageBox::Ok << "\u041E\u041A";
     QTest::addRow("Cancel reads Отмена") << QMessageBox::Cancel << "Отмена";
     QTest::addRow("Close reads Закрыть") << QMessageBox::Close << "Закрыть";
     QTest::addRow("Yes reads Да") << QMessageBox::Yes << "&Да";
@@ -71,7 +71,7 @@ void tst_ToolkitTexts::memoContextMenuIsRussian()
 }
 
 // The program's own messages are not the toolkit's and are not translated: the error box of an
-// escaped input/output error reads as it always did, with the one button the toolkit names.
+// escaped input/output error reads as it always did, with its one button «ОК».
 void tst_ToolkitTexts::errorBoxKeepsTheProgramsOwnTexts()
 {
     DialogCatcher catcher;
@@ -80,7 +80,7 @@ void tst_ToolkitTexts::errorBoxKeepsTheProgramsOwnTexts()
     const tul::testsupport::SeenDialog& seen = catcher.Seen().front();
     QCOMPARE(seen.title, QString("tst_toolkit_texts"));
     QCOMPARE(seen.text, QString("File access denied."));
-    QCOMPARE(seen.buttonTexts, QStringList{"OK"});
+    QCOMPARE(seen.buttonTexts, QStringList{"\u041E\u041A"});
 }
 
 // Where the translation is not installed the toolkit's texts stay as they were and nothing fails.
