@@ -43,6 +43,17 @@ bool TextFile::EofAtBufferEnd()
     return finished_ || !Refill();
 }
 
+// The buffer's last LF ends this line, or the rest of the buffer holds none.
+void TextFile::ReadLineSlowly()
+{
+    if (linesAhead_ == 1) {
+        linesAhead_ = 0;
+        pos_ = tail_;
+        return;
+    }
+    ReadLineAcrossBuffers();
+}
+
 // The rest of the buffer holds no LF: the line goes on in the next buffer, whose first LF ends it.
 void TextFile::ReadLineAcrossBuffers()
 {

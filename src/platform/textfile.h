@@ -73,6 +73,10 @@ public:
     // nothing away.
     bool Eof()
     {
+        // Tested first, and alone, so that a loop of Eof and ReadLine over the lines of a buffer
+        // tests one counter and takes one branch a line.
+        if (linesAhead_ > 0) [[likely]]
+            return false;
         if (pos_ < end_)
             return false;  // a byte is waiting, and the bytes before the first 26 are never 26
         return EofAtBufferEnd();
@@ -83,13 +87,13 @@ public:
     void ReadLine()
     {
         // The LFs of a buffer are counted when it is filled, so a line that ends in the buffer
-        // costs only the count going down.
-        if (linesAhead_ > 0) {
-            if (--linesAhead_ == 0)
-                pos_ = tail_;
+        // costs only the count going down. The buffer's last line is left to ReadLineSlowly, which
+        // moves past it, so that this path stays a decrement.
+        if (linesAhead_ > 1) [[likely]] {
+            --linesAhead_;
             return;
         }
-        ReadLineAcrossBuffers();
+        ReadLineSlowly();
     }
 
     void Close();
@@ -107,6 +111,7 @@ private:
 
     // Shared by every system (textfile.cpp).
     bool EofAtBufferEnd();
+    void ReadLineSlowly();
     void ReadLineAcrossBuffers();
     bool Refill();
     void RequireReading() const;
