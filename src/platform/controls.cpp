@@ -1,5 +1,6 @@
 #include "platform/controls.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <qdrawutil.h>
 #include <QFontDatabase>
@@ -10,11 +11,13 @@
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -131,8 +134,34 @@ void RadioButton::Clear()
     setAutoExclusive(true);
 }
 
+namespace {
+
+// Stands in for the document's layout until the memo is to be shown: edits lay nothing out,
+// and nothing is drawn. Asked for the document's size, it gives the size the text takes when
+// laid out, from a copy of the document that the toolkit lays out as it would the memo's own.
+class LayoutWhenShown : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override
+    {
+        const std::unique_ptr<QTextDocument> copy(document()->clone());
+        return copy->size();
+    }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+}  // namespace
+
 Memo::Memo(QWidget* parent) : QTextEdit(parent)
 {
+    document()->setDocumentLayout(new LayoutWhenShown(document()));
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QTextEdit::NoWrap);
@@ -142,6 +171,18 @@ Memo::Memo(QWidget* parent) : QTextEdit(parent)
     setAcceptRichText(false);
     document()->setDocumentMargin(2);
     viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void Memo::setVisible(bool visible)
+{
+    if (visible && !laidOut_) {
+        // The toolkit's own layout, made anew by the document once none is set, lays the lines
+        // out before the memo's first resize and paint.
+        laidOut_ = true;
+        document()->setDocumentLayout(nullptr);
+        document()->documentLayout();
+    }
+    QTextEdit::setVisible(visible);
 }
 
 void Memo::SetLines(const QString& text)

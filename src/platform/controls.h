@@ -100,11 +100,17 @@ signals:
 };
 
 // A read-only memo: no border, centred lines, no wrapping, no scroll bars, an arrow pointer.
+// Its lines are laid out when it is first to be shown: a memo that stays hidden costs no text
+// layout, and one made at start-up does not hold up the window's first frame.
 class Memo : public QTextEdit {
     Q_OBJECT
 public:
     explicit Memo(QWidget* parent = nullptr);
     void SetLines(const QString& text);
+    void setVisible(bool visible) override;
+
+private:
+    bool laidOut_ = false;
 };
 
 // A push button. Enter clicks it while it has the focus, as Space does; no button is the
