@@ -14,6 +14,9 @@ if [ $# -ne 2 ] || [ ! -x "$2" ]; then
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 tul=$(realpath "$2")
+# poll, guard, x_desktop_up and x_desktop_down
+# shellcheck source=SCRIPTDIR/../support/xdesktop.sh
+source "$here/../support/xdesktop.sh"
 
 # The window title and the spoken names are Cyrillic; C.UTF-8 comes with every Debian.
 export LC_ALL=C.UTF-8 PYTHONIOENCODING=utf-8
@@ -45,40 +48,20 @@ if [ -z "${TUL_A11Y_SESSION:-}" ]; then
 fi
 work=$TUL_A11Y_SESSION
 
-xvfb_pid="" openbox_pid="" launcher_pid=""
+launcher_pid=""
 cleanup() {
-    local pid
     # Only the processes this script started, by their ids; the accessibility bus goes with its launcher.
-    for pid in "$launcher_pid" "$openbox_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    done
-    for pid in "$launcher_pid" "$openbox_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && wait "$pid" 2>/dev/null
-    done
+    if [ -n "$launcher_pid" ]; then
+        kill "$launcher_pid" 2>/dev/null
+        wait "$launcher_pid" 2>/dev/null
+    fi
+    x_desktop_down
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
-guard=(setpriv --pdeathsig TERM --)
 
-poll() {
-    local deadline=$((SECONDS + $1)); shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-
-"${guard[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_written() { grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; }
-poll 10 display_written || { cat "$work/xvfb.log"; echo "FAIL - Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$work/display")" XAUTHORITY="$work/home/.Xauthority"
-poll 5 xdpyinfo >/dev/null 2>&1 || { echo "FAIL - Xvfb on $DISPLAY does not answer"; exit 1; }
-
-"${guard[@]}" openbox --sm-disable >"$work/openbox.log" 2>&1 </dev/null &
-openbox_pid=$!
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-poll 10 wm_ready || { cat "$work/openbox.log"; echo "FAIL - openbox did not start"; exit 1; }
+export XAUTHORITY="$work/home/.Xauthority"
+x_desktop_up "$work" 1024 768 || { cat "$x_desktop_log"; echo "FAIL - $x_desktop_error"; exit 1; }
 
 # The accessibility bus on the session bus; the registry starts on it when first asked for.
 "${guard[@]}" "$launcher" --launch-immediately >"$work/atspi.log" 2>&1 </dev/null &

@@ -6,11 +6,14 @@
 #   wine_desktop_down     stops every wine process of the prefix, then what wine_desktop_up started
 #   wine_run ARGS...      runs wine in a Russian Windows (code page 1251), in the foreground
 #
-# Needs: wine, wine64, fonts-wine, locales, Xvfb, openbox, xprop, setpriv, flock.
+# Needs: wine, wine64, fonts-wine, locales, Xvfb, openbox, xprop and xdpyinfo, setpriv, flock.
 
-for tool in wine wineserver wineboot localedef Xvfb openbox xprop setpriv flock; do
+for tool in wine wineserver wineboot localedef Xvfb openbox xprop xdpyinfo setpriv flock; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed (bash scripts/setup)" >&2; exit 2; }
 done
+# poll, guard, x_desktop_up and x_desktop_down
+# shellcheck source=SCRIPTDIR/../support/xdesktop.sh
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../support/xdesktop.sh"
 
 export WINEDEBUG=-all
 # No Mono and no Gecko: without these wine would offer to download them. No menu builder: an
@@ -22,15 +25,6 @@ export WINEQT_FORCE_STDERR_LOGGING=1
 
 # A Linux path as wine's drive Z: shows it.
 windows_path() { local p; p=$(readlink -f "$1"); echo "Z:${p//\//\\}"; }
-
-# poll SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds or the time is up.
-poll() {
-    local deadline=$((SECONDS + $1)); shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 
 wine_use_prefix() {
     local prefix=$1
@@ -62,29 +56,13 @@ wine_use_prefix() {
     flock -u 8
 }
 
-wine_xvfb_pid="" wine_openbox_pid=""
 wine_desktop_up() {
-    local work=$1
-    local guard=(setpriv --pdeathsig TERM --)
-    "${guard[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
-        3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    wine_xvfb_pid=$!
-    display_written() { grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; }
-    poll 10 display_written || { cat "$work/xvfb.log" >&2; echo "Xvfb reported no display" >&2; return 1; }
-    export DISPLAY=":$(cat "$work/display")"
-    "${guard[@]}" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    wine_openbox_pid=$!
-    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-    poll 10 wm_running || { cat "$work/openbox.log" >&2; echo "openbox did not start" >&2; return 1; }
+    x_desktop_up "$1" 1024 768 || { cat "$x_desktop_log" >&2; echo "$x_desktop_error" >&2; return 1; }
 }
 
 wine_desktop_down() {
-    local pid
     wineserver --kill 2>/dev/null
-    for pid in "$wine_openbox_pid" "$wine_xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    wine_openbox_pid="" wine_xvfb_pid=""
+    x_desktop_down
 }
 
 wine_run() {

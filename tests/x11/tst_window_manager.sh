@@ -17,6 +17,10 @@ if [ $# -ne 2 ] || [ ! -x "$1" ] || [ ! -f "$2" ]; then
 fi
 tul=$(realpath "$1")
 readshim=$(realpath "$2")
+here=$(dirname "$(readlink -f "$0")")
+# poll, guard, x_desktop_up and x_desktop_down
+# shellcheck source=SCRIPTDIR/../support/xdesktop.sh
+source "$here/../support/xdesktop.sh"
 
 # The window title is Cyrillic: the X tools match it only in a UTF-8 locale, which a bare
 # system (no LANG at all) does not set. C.UTF-8 comes with every Debian.
@@ -45,16 +49,17 @@ chmod 700 "$work/runtime"
 shots_dir=${TUL_SHOTS_DIR:-}
 [ -n "$shots_dir" ] && mkdir -p "$shots_dir"
 
-xvfb_pid="" openbox_pid="" spy_pid="" tul_pid=""
+spy_pid="" tul_pid=""
 cleanup() {
     local pid
     # Only the processes this script started, by their ids.
-    for pid in "$spy_pid" "$tul_pid" "$openbox_pid" "$xvfb_pid"; do
+    for pid in "$spy_pid" "$tul_pid"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null
     done
-    for pid in "$spy_pid" "$tul_pid" "$openbox_pid" "$xvfb_pid"; do
+    for pid in "$spy_pid" "$tul_pid"; do
         [ -n "$pid" ] && wait "$pid" 2>/dev/null
     done
+    x_desktop_down
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -67,42 +72,14 @@ export QT_QPA_PLATFORM=xcb   # the test presets ask for offscreen; this test is 
 # Keep the program off the caller's desktop session.
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME
 
-# Children get SIGTERM should this script be killed outright, so no server outlives it.
-guard=(setpriv --pdeathsig TERM --)
-
-# poll SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds or the time is up.
-poll() {
-    local deadline=$((SECONDS + $1)); shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# --- the X server: Xvfb picks a free display itself and writes its number once it accepts clients.
-"${guard[@]}" Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_written() { grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; }
-poll 10 display_written || { cat "$work/xvfb.log"; die "Xvfb did not report a display within 10 s"; }
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
-poll 5 xdpyinfo >/dev/null 2>&1 || die "Xvfb on $DISPLAY does not answer"
+# --- the X server and the window manager, the one that calls itself "Openbox" and none other.
+x_desktop_up "$work" "$screen_w" "$screen_h" Openbox || { cat "$x_desktop_log"; die "$x_desktop_error"; }
 screen=$(xdpyinfo | awk '/dimensions:/ {print $2; exit}')
 [ "$screen" = "${screen_w}x${screen_h}" ] || die "screen is $screen, not ${screen_w}x${screen_h}"
-ok "Xvfb (pid $xvfb_pid) on $DISPLAY, screen $screen"
-
-# --- the window manager: ready once it names its check window on the root.
-"${guard[@]}" openbox --sm-disable >"$work/openbox.log" 2>&1 </dev/null &
-openbox_pid=$!
-wm_ready() {
-    local check
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
-    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'
-}
-poll 10 wm_ready || { cat "$work/openbox.log"; die "openbox did not come up within 10 s"; }
-ok "openbox (pid $openbox_pid) manages $DISPLAY"
+ok "Xvfb (pid $x_xvfb_pid) on $DISPLAY, screen $screen"
+ok "openbox (pid $x_openbox_pid) manages $DISPLAY"
 
 root_id=$(xwininfo -root | awk '/Window id:/ {print $4}')
 
