@@ -56,8 +56,20 @@ namespace {
 
 const std::string kReport = "report.txt";
 
-// The three ways a file gets opened.
+// The ways a file gets opened: each on its own, and the report step, which does all it needs.
 enum class Opening { CreateNew, Rewrite, Reset, ReportStep };
+
+// Opens `file` the way a row asks; true unless creating found the file already there.
+bool Open(TextFile& file, Opening opening)
+{
+    switch (opening) {
+    case Opening::CreateNew: return file.CreateNew();
+    case Opening::Rewrite: file.Rewrite(); break;
+    case Opening::Reset: file.Reset(); break;
+    case Opening::ReportStep: tul::ui::RunReportStep(file); break;
+    }
+    return true;
+}
 
 // What sits under the name a FileExists row asks about.
 enum class Entry {
@@ -267,14 +279,7 @@ void tst_TextFilePosix::danglingLinkCreatesNothing()
 
     TextFile file;
     file.Assign(kReport);
-    const QString failure = QFailureOf([&] {
-        switch (opening) {
-        case Opening::ReportStep: tul::ui::RunReportStep(file); break;
-        case Opening::CreateNew: file.CreateNew(); break;
-        case Opening::Rewrite: file.Rewrite(); break;
-        case Opening::Reset: file.Reset(); break;
-        }
-    });
+    const QString failure = QFailureOf([&] { Open(file, opening); });
     QCOMPARE(failure, QStringLiteral("File access denied"));
     // Nothing where the link points, nothing new here, and the link is still a link to nowhere.
     QCOMPARE(EntriesOf(link.ElsewhereDir()), QStringList());
@@ -301,12 +306,7 @@ void tst_TextFilePosix::opensAreCloseOnExec()
         QVERIFY(WriteBytes("report.txt", "x\n"));
     TextFile file;
     file.Assign(kReport);
-    switch (opening) {
-    case Opening::CreateNew: QCOMPARE(file.CreateNew(), true); break;
-    case Opening::Rewrite: file.Rewrite(); break;
-    case Opening::Reset:
-    case Opening::ReportStep: file.Reset(); break;
-    }
+    QCOMPARE(Open(file, opening), true);
     const int fd = FdOpenOn("report.txt");
     QVERIFY(fd >= 0);
     QCOMPARE(OpenFlagsOf(fd) & O_CLOEXEC, long(O_CLOEXEC));
@@ -674,14 +674,7 @@ void tst_TextFilePosix::invalidNames()
     QVERIFY(WriteBytes("plain.txt", "x\n"));
     TextFile file;
     file.Assign(name.toStdString());
-    const QString failure = QFailureOf([&] {
-        switch (opening) {
-        case Opening::CreateNew: file.CreateNew(); break;
-        case Opening::Rewrite: file.Rewrite(); break;
-        case Opening::Reset:
-        case Opening::ReportStep: file.Reset(); break;
-        }
-    });
+    const QString failure = QFailureOf([&] { Open(file, opening); });
     QCOMPARE(failure, QStringLiteral("Invalid filename"));
     QCOMPARE(EntriesOf(wd.Path()), QStringList{"plain.txt"});
     QCOMPARE(ReadBytes("plain.txt"), QByteArray("x\n"));

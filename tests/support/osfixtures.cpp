@@ -182,27 +182,45 @@ int LowestFreeFd()
 
 namespace {
 
-ChildOutcome RunForked(const std::function<std::string()>& work, Preparation preparation, int timeoutMs)
+// A child with a pipe to its parent: in the child, pid is 0; in the parent, the child's pid. On
+// failure pid is -1 with why set, and nothing is left open.
+struct Forked {
+    pid_t pid = -1;
+    int readEnd = -1;
+    int writeEnd = -1;
+    std::string why;
+};
+
+Forked ForkWithPipe()
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return {ChildOutcome::Status::Failed, ErrnoText("pipe2")};
+        return {-1, -1, -1, ErrnoText("pipe2")};
     const pid_t pid = ::fork();
     if (pid < 0) {
         const std::string why = ErrnoText("fork");
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        return {ChildOutcome::Status::Failed, why};
+        return {-1, -1, -1, why};
     }
+    return {pid, pipeFds[0], pipeFds[1], {}};
+}
+
+ChildOutcome RunForked(const std::function<std::string()>& work, Preparation preparation, int timeoutMs)
+{
+    const Forked child = ForkWithPipe();
+    if (child.pid < 0)
+        return {ChildOutcome::Status::Failed, child.why};
+    const pid_t pid = child.pid;
     if (pid == 0) {
-        ::close(pipeFds[0]);
-        RunChild(pipeFds[1], work, preparation);
+        ::close(child.readEnd);
+        RunChild(child.writeEnd, work, preparation);
     }
-    ::close(pipeFds[1]);
+    ::close(child.writeEnd);
 
     bool timedOut = false;
     int status = 0;
-    const std::string reply = CollectChild(pid, pipeFds[0], timeoutMs, timedOut, status);
+    const std::string reply = CollectChild(pid, child.readEnd, timeoutMs, timedOut, status);
     if (timedOut)
         return {ChildOutcome::Status::Failed, "the child did not finish in time"};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.empty())
@@ -263,26 +281,20 @@ ChildOutcome RunProgram(const std::string& path, const std::vector<std::string>&
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return {ChildOutcome::Status::Failed, ErrnoText("pipe2")};
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        const std::string why = ErrnoText("fork");
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        return {ChildOutcome::Status::Failed, why};
-    }
+    const Forked child = ForkWithPipe();
+    if (child.pid < 0)
+        return {ChildOutcome::Status::Failed, child.why};
+    const pid_t pid = child.pid;
     if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);  // dup2 clears close-on-exec on the copy
+        ::dup2(child.writeEnd, STDOUT_FILENO);  // dup2 clears close-on-exec on the copy
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
-    ::close(pipeFds[1]);
+    ::close(child.writeEnd);
 
     bool timedOut = false;
     int status = 0;
-    const std::string output = CollectChild(pid, pipeFds[0], timeoutMs, timedOut, status);
+    const std::string output = CollectChild(pid, child.readEnd, timeoutMs, timedOut, status);
     if (timedOut)
         return {ChildOutcome::Status::Failed, path + " did not finish in time; it wrote: " + output};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
