@@ -74,7 +74,7 @@ private slots:
 
 void tst_Artwork::iconIsThirtyTwoSquareInSixteenColours()
 {
-    const QImage icon = tul::ui::ApplicationIconImage();
+    const QImage icon = tul::ui::ApplicationIconImage(32);
     QCOMPARE(icon.size(), QSize(32, 32));
     QCOMPARE(icon.format(), QImage::Format_Indexed8);
     QVERIFY2(icon.colorCount() <= 16, qPrintable(QString::number(icon.colorCount())));
@@ -82,7 +82,7 @@ void tst_Artwork::iconIsThirtyTwoSquareInSixteenColours()
 
 void tst_Artwork::iconIsGreyLetteringOnTransparentGround()
 {
-    const QImage icon = tul::ui::ApplicationIconImage();
+    const QImage icon = tul::ui::ApplicationIconImage(32);
     int transparent = 0;
     int opaque = 0;
     QSet<QRgb> greys;
@@ -146,7 +146,7 @@ void tst_Artwork::themeIconIsTheSameDesignAtEverySize()
 {
     QFETCH(int, size);
     constexpr int Grid = 16;
-    const QList<double> reference = LetterCoverage(tul::ui::ApplicationIconImage(), Grid);
+    const QList<double> reference = LetterCoverage(tul::ui::ApplicationIconImage(32), Grid);
     const QList<double> icon = LetterCoverage(tul::ui::ApplicationIconImage(size), Grid);
     double common = 0;
     double total = 0;
@@ -194,7 +194,7 @@ void tst_Artwork::largeIconIsDrawnNotScaledUp()
     QVERIFY2(partial <= edgeBudget, qPrintable(QStringLiteral("%1 > %2").arg(partial).arg(edgeBudget)));
 
     // Not blocks of the 32 x 32 pixels: some pixels differ from the 32 x 32 pixel they stand in.
-    const QImage small = tul::ui::ApplicationIconImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage small = tul::ui::ApplicationIconImage(32).convertToFormat(QImage::Format_ARGB32);
     int unlike = 0;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
@@ -270,7 +270,7 @@ void tst_Artwork::applicationIconOffersEverySize()
     QCOMPARE(icon.availableSizes(), sizes);
     // The window's own icon at 32 x 32 is the 16-colour image itself.
     QCOMPARE(icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
-             tul::ui::ApplicationIconImage().convertToFormat(QImage::Format_ARGB32));
+             tul::ui::ApplicationIconImage(32).convertToFormat(QImage::Format_ARGB32));
     QCOMPARE(icon.pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32),
              tul::ui::ApplicationIconImage(256).convertToFormat(QImage::Format_ARGB32));
 }

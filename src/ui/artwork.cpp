@@ -249,8 +249,6 @@ constexpr double LetterPixels = 31;  // height of the capitals, across the pictu
 
 }  // namespace
 
-QImage ApplicationIconImage() { return PixelIcon(IconMask32); }
-
 QImage ApplicationIconImage(int size)
 {
     switch (size) {

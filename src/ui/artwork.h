@@ -10,17 +10,13 @@
 
 namespace tul::ui {
 
-// The application icon: 32 x 32, indexed with a 16-entry colour table, grey lettering
-// "ТУЛ" on a transparent ground. Needs no application object.
-QImage ApplicationIconImage();
-
 // The sizes, in pixels, at which the icon is drawn for the desktop's icon theme.
 inline constexpr std::array<int, 6> ApplicationIconSizes{16, 32, 48, 64, 128, 256};
 
-// The icon at one of ApplicationIconSizes, square, all of one design: at 16 and 32 pixel by
-// pixel in the 16 colours of the image above (at 32 it is that image), from 48 up drawn from
-// the letters' outlines with antialiasing. A null image for any other size. Needs no
-// application object.
+// The application icon at one of ApplicationIconSizes, square, all of one design: grey lettering
+// "ТУЛ" on a transparent ground. At 16 and 32 pixel by pixel, indexed with a 16-entry colour
+// table; from 48 up drawn from the letters' outlines with antialiasing. A null image for any
+// other size. Needs no application object.
 QImage ApplicationIconImage(int size);
 
 // The icon at all its sizes, as a QIcon. Needs a QGuiApplication (it goes through QPixmap).
