@@ -150,31 +150,16 @@ bool TextFile::CreateNew()
     throw InOutError(iocode::FileNotFound);
 }
 
+// Creates as CreateNew does; an existing entry is opened where the name leads, and emptied only
+// once the descriptor shows it is a regular file.
 void TextFile::Rewrite()
 {
-    if (mode_ != Mode::Closed)
-        CloseChecked();
-    for (int tries = 0; tries < kCreateTries; ++tries) {
-        int fd = CreateExclusively(name_.c_str());
-        if (fd >= 0) {
-            Opened(fd, Mode::Writing);
-            return;
-        }
-        if (errno != EEXIST)
-            RaiseLastOsError(IoDirection::Writing);
-        switch (LookAtExisting(name_.c_str())) {
-        case Existing::Directory:
-        case Existing::LinkToNothing: throw InOutError(iocode::AccessDenied);
-        case Existing::Gone: continue;
-        case Existing::Other: break;
-        }
-        fd = OpenRegularFile(name_.c_str(), O_WRONLY, IoDirection::Writing);
-        if (::ftruncate(fd, 0) != 0)
-            CloseAndRaise(fd, errno, IoDirection::Writing);
-        Opened(fd, Mode::Writing);
+    if (CreateNew())
         return;
-    }
-    throw InOutError(iocode::FileNotFound);
+    const int fd = OpenRegularFile(name_.c_str(), O_WRONLY, IoDirection::Writing);
+    if (::ftruncate(fd, 0) != 0)
+        CloseAndRaise(fd, errno, IoDirection::Writing);
+    Opened(fd, Mode::Writing);
 }
 
 void TextFile::Reset()
