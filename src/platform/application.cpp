@@ -42,6 +42,8 @@ void RunGuarded(const std::function<void()>& handler) noexcept
         handler();
     } catch (const StepAbandoned&) {
         // The program is ending while a step ran: nothing to report.
+    } catch (const StepStopped&) {
+        // The user stopped a long step: the handler's work is undone on the way, as on a failure.
     } catch (const std::exception& error) {
         ShowException(error);
     } catch (...) {

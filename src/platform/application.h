@@ -21,7 +21,7 @@ void ShowException(const std::exception& error);
 // Every event handler runs through here: an exception that escapes the handler abandons
 // the rest of it, is reported, and the event loop goes on. Exceptions must never pass
 // through Qt's event dispatch. A step abandoned because the program is ending (StepAbandoned)
-// ends the handler without a report.
+// or stopped by the user (StepStopped) ends the handler without a report.
 void RunGuarded(const std::function<void()>& handler) noexcept;
 
 }  // namespace tul::platform

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -88,13 +89,19 @@ private:
     QPointer<QWidget> allowed_;
 };
 
-// The small modal window that shows a long step is working. The user cannot close it (it closes
-// by itself when the step ends), but the application can: Qt closes every window before it
-// quits, and a window that refused would keep the program from ending.
+// The small modal window that shows a long step is working. The user stops the step with its
+// button «Прервать», with Esc or with its close box (or the window manager's close key); the
+// window does not close then, RunOffThread closes it. Return stops nothing: typed ahead for the
+// screen that follows, it must not throw the step away. The application can close the window:
+// Qt closes every window before it quits, and a window that refused would keep the program from
+// ending.
 class ProgressWindow : public QDialog {
 public:
-    ProgressWindow(const ProgressNote& note, QWidget* parent)
-        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), howFar_(note.howFar)
+    ProgressWindow(const ProgressNote& note, std::function<void()> stop, QWidget* parent)
+        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint),
+          howFar_(note.howFar),
+          stop_(std::move(stop))
     {
         setObjectName("progressWindow");
         setWindowTitle(note.title);
@@ -108,26 +115,34 @@ public:
         busy->setObjectName("progressBar");
         busy->setRange(0, 0);
         busy->setTextVisible(false);
+        auto* stopButton = new QPushButton(QStringLiteral("Прервать"), this);
+        stopButton->setObjectName("progressStop");
+        stopButton->setAutoDefault(false);  // Return does not press it, Space does
+        connect(stopButton, &QPushButton::clicked, this, [this] { stop_(); });
 
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(text);
         layout->addWidget(count_);
         layout->addWidget(busy);
+        layout->addWidget(stopButton, 0, Qt::AlignRight);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         text->setMinimumWidth(text->fontMetrics().averageCharWidth() * 44);
+        stopButton->setFocus();
 
         Update();
         connect(&timer_, &QTimer::timeout, this, &ProgressWindow::Update);
         timer_.start(ProgressInterval);
     }
 
-    void reject() override {}  // Esc does nothing
+    void reject() override { stop_(); }  // Esc
 
 protected:
     void closeEvent(QCloseEvent* event) override
     {
-        if (event->spontaneous())  // from the window manager, on the user's behalf
+        if (event->spontaneous()) {  // from the window manager, on the user's behalf
             event->ignore();
+            stop_();
+        }
     }
 
 private:
@@ -138,22 +153,29 @@ private:
     }
 
     std::function<QString()> howFar_;
+    std::function<void()> stop_;
     QLabel* count_;
     QTimer timer_;
 };
 
-// The loop the window's thread waits in; it knows whether the step's end is what ended it.
+// The loop the window's thread waits in; it knows what ended it: the step's end, the user's
+// stop, or neither (the application is quitting). The first of the step's end and the stop
+// counts, the other comes too late.
 class WaitLoop : public QEventLoop {
 public:
-    void StepEnded()
+    enum class End { Quit, StepEnded, Stopped };
+
+    void Finish(End end)
     {
-        stepEnded_ = true;
+        if (end_ != End::Quit)
+            return;
+        end_ = end;
         quit();
     }
-    bool HasStepEnded() const { return stepEnded_; }
+    End HowEnded() const { return end_; }
 
 private:
-    bool stepEnded_ = false;
+    End end_ = End::Quit;
 };
 
 // What the worker and the window's thread share. The worker holds its own reference, so an
@@ -167,17 +189,18 @@ struct Shared {
 
 }  // namespace
 
-void RunOffThread(std::function<void()> step, const ProgressNote& note)
+void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote& note)
 {
     auto shared = std::make_shared<Shared>();
     WaitLoop loop;
     shared->loop = &loop;
     InputSwallower swallower;
+    std::stop_source stop;
 
-    std::thread worker([shared, step = std::move(step)] {
+    std::thread worker([shared, step = std::move(step), token = stop.get_token()] {
         std::exception_ptr error;
         try {
-            step();
+            step(token);
         } catch (...) {
             error = std::current_exception();
         }
@@ -185,7 +208,7 @@ void RunOffThread(std::function<void()> step, const ProgressNote& note)
         shared->error = error;
         if (WaitLoop* loop = shared->loop)
             QMetaObject::invokeMethod(
-                loop, [loop] { loop->StepEnded(); }, Qt::QueuedConnection);
+                loop, [loop] { loop->Finish(WaitLoop::End::StepEnded); }, Qt::QueuedConnection);
     });
 
     std::unique_ptr<ProgressWindow> progress;
@@ -193,7 +216,8 @@ void RunOffThread(std::function<void()> step, const ProgressNote& note)
     appear.setSingleShot(true);
     appear.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early
     QObject::connect(&appear, &QTimer::timeout, [&] {
-        progress = std::make_unique<ProgressWindow>(note, QApplication::activeWindow());
+        progress = std::make_unique<ProgressWindow>(
+            note, [&loop] { loop.Finish(WaitLoop::End::Stopped); }, QApplication::activeWindow());
         swallower.Allow(progress.get());
         progress->show();
     });
@@ -206,20 +230,31 @@ void RunOffThread(std::function<void()> step, const ProgressNote& note)
     }
     appear.stop();
 
-    if (!loop.HasStepEnded()) {
+    const WaitLoop::End end = loop.HowEnded();
+    if (end == WaitLoop::End::Quit) {
         // The application is quitting. A blocked read could hold a join for good, so the
-        // worker is let go; it owns all it uses and the process's end ends it.
+        // worker is asked to stop and let go; it owns all it uses and the process's end ends it.
+        stop.request_stop();
         worker.detach();
         swallower.Allow(nullptr);
         progress.reset();
         throw StepAbandoned{};
     }
+    if (end == WaitLoop::End::Stopped) {
+        // The same for a step the user stopped: it ends by itself once it sees its token, or
+        // once the read it is blocked in returns, and what it owns goes with it.
+        stop.request_stop();
+        worker.detach();
+    }
     // Input that was made while the step ran may still wait in the window system's queue:
     // fetch it now, while it is still swallowed, so that none reaches the screen that follows.
     QGuiApplication::sync();
-    worker.join();
+    if (worker.joinable())
+        worker.join();
     swallower.Allow(nullptr);
     progress.reset();
+    if (end == WaitLoop::End::Stopped)
+        throw StepStopped{};
     if (shared->error)
         std::rethrow_exception(shared->error);
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 
 namespace tul::platform {
 
@@ -15,6 +16,13 @@ namespace tul::platform {
 // of the handler is abandoned and nothing is reported. It is no std::exception, so that nothing
 // on the way mistakes it for a failure.
 class StepAbandoned {};
+
+// Thrown on the window's thread when the user stops a long step from the progress window
+// («Прервать», Esc, its close box). The step is asked to stop through its stop token and is not
+// waited for. RunGuarded lets it pass without a word, like StepAbandoned, but the program goes
+// on: whoever on the way undoes a failed step's work (catching everything and throwing it on)
+// undoes it here too, so a stop leaves the screen exactly as a failure does, without the box.
+class StepStopped {};
 
 // What the progress window says while a long step runs.
 struct ProgressNote {
@@ -35,10 +43,18 @@ inline constexpr std::chrono::milliseconds ProgressInterval{100};
 // lasted ProgressDelay and closes by itself when it ends. Input that had reached the program
 // before the step ended is swallowed too.
 //
-// If the application is told to quit while the step runs, the wait ends at once with
-// StepAbandoned and the worker is left to finish or to die with the process: a read can block for
-// good, so it is never joined then. The step must therefore own everything it uses (capture by
-// value) and touch neither Qt nor globals that die at exit.
-void RunOffThread(std::function<void()> step, const ProgressNote& note);
+// The progress window's button «Прервать», Esc and its close box stop the step: its stop token is
+// set and the wait ends at once with StepStopped. If the application is told to quit while the
+// step runs, the token is set too and the wait ends at once with StepAbandoned. Either way the
+// worker is left to notice the token, or to finish, or to die with the process: a read can block
+// for good, so it is never joined then. The step must therefore own everything it uses (capture
+// by value) and touch neither Qt nor globals that die at exit.
+void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote& note);
+
+// The same for a step that cannot be stopped: stopping only ends the wait for it.
+inline void RunOffThread(std::function<void()> step, const ProgressNote& note)
+{
+    RunOffThread([step = std::move(step)](const std::stop_token&) { step(); }, note);
+}
 
 }  // namespace tul::platform

@@ -1,6 +1,6 @@
 // A step run off the window's thread: the loop goes on while it runs, its exception comes back,
-// no user input gets through meanwhile, a long step shows the progress window, and a quit
-// abandons the wait without waiting for the worker.
+// no user input gets through meanwhile, a long step shows the progress window, the user can stop
+// it from there, and a quit abandons the wait without waiting for the worker.
 
 #include "platform/application.h"
 #include "platform/inouterror.h"
@@ -108,6 +108,25 @@ struct Controls {
 
 using Input = std::function<void(Controls&)>;
 
+// What the user does to the progress window.
+using Gesture = std::function<void(QWidget* progress)>;
+
+// A close of the window as the window manager asks for it on the user's behalf (its close box,
+// Alt+F4): a spontaneous close event, which only the window system's own events are.
+void CloseFromTheWindowManager(QWidget* window)
+{
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QCoreApplication::instance()->notify(window, &close);  // sendEvent would make it not spontaneous
+}
+
+// What a step that can be stopped went through, shared with its worker, which may outlive the
+// test's frame.
+struct StopRecord {
+    std::atomic<bool> sawStop{false};
+    std::atomic<bool> ended{false};
+};
+
 // Counts the events of one type that reach the object it filters.
 class EventCounter : public QObject {
 public:
@@ -129,6 +148,7 @@ private:
 }  // namespace
 
 Q_DECLARE_METATYPE(Input)
+Q_DECLARE_METATYPE(Gesture)
 
 class tst_OffThread : public QObject {
     Q_OBJECT
@@ -140,6 +160,9 @@ private slots:
     void userInputDuringTheStepIsSwallowed();
     void longStepShowsTheProgressWindowUntilItEnds();
     void shortStepShowsNoProgressWindow();
+    void stopEndsTheWaitAndTheStep_data();
+    void stopEndsTheWaitAndTheStep();
+    void stopDoesNotWaitForAStepBlockedForGood();
     void quitAbandonsTheWaitAndLetsTheWorkerGo();
 };
 
@@ -276,7 +299,8 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
     qint64 appearedAfter = -1;
     QStringList counts;
     EventCounter keysSeenByIt(QEvent::KeyPress);
-    bool escapeClosedIt = false;
+    QString stopText;
+    bool stopFocused = false;
     bool modal = false;
     QString title, text;
 
@@ -295,15 +319,17 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
         title = progress->windowTitle();
         if (auto* label = progress->findChild<QLabel*>("progressText"))
             text = label->text();
-        // Keys reach the progress window itself, but Esc does not close it; the controls
-        // beneath it still get nothing.
-        progress->installEventFilter(&keysSeenByIt);
-        QTest::keyClick(progress, Qt::Key_A);
-        QTest::keyClick(progress, Qt::Key_Escape);
-        QCloseEvent fromTheWindowManager;  // as its close box gives it: spontaneous
-        QSpontaneKeyEvent::setSpontaneous(&fromTheWindowManager);
-        QCoreApplication::instance()->notify(progress, &fromTheWindowManager);  // sendEvent would clear it
-        escapeClosedIt = !progress->isVisible() || fromTheWindowManager.isAccepted();
+        auto* stop = progress->findChild<QPushButton*>("progressStop");
+        stopText = stop ? stop->text() : QString();
+        stopFocused = stop && QApplication::focusWidget() == stop;
+        // Keys reach the progress window itself, with the focus on «Прервать», but neither a
+        // letter nor Return (typed ahead for the screen that follows) stops the step; the
+        // controls beneath it still get nothing.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->installEventFilter(&keysSeenByIt);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
         QTest::mouseClick(controls.button, Qt::LeftButton, {}, controls.button->rect().center());
     });
     watch.start(10);
@@ -326,8 +352,9 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
     QCOMPARE(title, QString("Подождите"));
     QCOMPARE(text, QString("Идёт работа."));
     QVERIFY2(counts.size() >= 3, qPrintable(counts.join(" | ")));  // it follows the step
-    QCOMPARE(keysSeenByIt.count, 2);
-    QVERIFY(!escapeClosedIt);
+    QCOMPARE(stopText, QString("Прервать"));
+    QVERIFY(stopFocused);
+    QCOMPARE(keysSeenByIt.count, 3);
     QCOMPARE(controls.effects, 0);
     QCOMPARE(ProgressWindow(), nullptr);  // closed by itself once the step ended
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -341,6 +368,134 @@ void tst_OffThread::shortStepShowsNoProgressWindow()
     watch.start(5);
     platform::RunOffThread([] { std::this_thread::sleep_for(platform::ProgressDelay - 200ms); }, Note());
     QVERIFY(!seen);
+}
+
+void tst_OffThread::stopEndsTheWaitAndTheStep_data()
+{
+    QTest::addColumn<Gesture>("gesture");
+    QTest::addRow("«Прервать» clicked") << Gesture([](QWidget* progress) {
+        auto* stop = progress->findChild<QPushButton*>("progressStop");
+        QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+    });
+    QTest::addRow("Space on «Прервать», which has the focus") << Gesture([](QWidget*) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    });
+    QTest::addRow("Esc") << Gesture([](QWidget*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+    QTest::addRow("its close box") << Gesture(CloseFromTheWindowManager);
+}
+
+// The step watches its stop token between pieces of work, as the report step's reader does
+// between reads. Stopped from the progress window, the wait ends at once with StepStopped, the
+// worker sees the token and ends, and the window takes input again; through the one guard of
+// every handler, nothing is reported.
+void tst_OffThread::stopEndsTheWaitAndTheStep()
+{
+    QFETCH(Gesture, gesture);
+    auto record = std::make_shared<StopRecord>();
+    const auto step = [record](const std::stop_token& token) {
+        QElapsedTimer guard;
+        guard.start();
+        while (!token.stop_requested() && guard.elapsed() < 10000)
+            std::this_thread::sleep_for(5ms);
+        record->sawStop = token.stop_requested();
+        record->ended = true;
+    };
+    QElapsedTimer clock;
+    qint64 stoppedAt = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* progress = ProgressWindow();
+        if (!progress || stoppedAt >= 0)
+            return;
+        stoppedAt = clock.elapsed();
+        gesture(progress);
+    });
+    watch.start(10);
+    clock.start();
+    QString outcome = "returned";
+    try {
+        platform::RunOffThread(step, Note());
+    } catch (const platform::StepStopped&) {
+        outcome = "stopped";
+    }
+    const qint64 endedAfterTheStop = clock.elapsed() - stoppedAt;
+    watch.stop();
+    QVERIFY2(stoppedAt >= 0, "the progress window never came up");
+    QCOMPARE(outcome, QString("stopped"));
+    QVERIFY2(endedAfterTheStop < 200, qPrintable(QString("%1 ms after the stop").arg(endedAfterTheStop)));
+    QCOMPARE(ProgressWindow(), nullptr);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(record->ended, 2000);
+    QVERIFY(record->sawStop);
+
+    Controls controls;
+    QTest::mouseClick(controls.button, Qt::LeftButton, {}, controls.button->rect().center());
+    QCOMPARE(controls.effects, 1);
+
+    // The same through the guard: no box, and the rest of the handler is skipped.
+    DialogCatcher dialogs;
+    bool handlerWentOn = false;
+    record->ended = false;
+    stoppedAt = -1;
+    watch.start(10);
+    platform::RunGuarded([&] {
+        platform::RunOffThread(step, Note());
+        handlerWentOn = true;
+    });
+    watch.stop();
+    QVERIFY(stoppedAt >= 0);
+    QVERIFY(!handlerWentOn);
+    QTRY_VERIFY_WITH_TIMEOUT(record->ended, 2000);
+    QTest::qWait(50);
+    QCOMPARE(dialogs.Seen().size(), std::size_t(0));
+}
+
+// A step that never looks at its token (a read blocked on a stalled share): the stop ends the
+// wait all the same, and the worker is let go. When it ends, whatever it throws is no one's
+// business any more: no box, nothing reaches the window.
+void tst_OffThread::stopDoesNotWaitForAStepBlockedForGood()
+{
+    auto gate = std::make_shared<Gate>();
+    auto workerEnded = std::make_shared<std::atomic<bool>>(false);
+    DialogCatcher dialogs;
+    QElapsedTimer clock;
+    qint64 stoppedAt = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* progress = ProgressWindow();
+        if (!progress || stoppedAt >= 0)
+            return;
+        stoppedAt = clock.elapsed();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    watch.start(10);
+    clock.start();
+    bool handlerWentOn = false;
+    platform::RunGuarded([&] {
+        platform::RunOffThread(
+            [gate, workerEnded] {
+                gate->Wait();
+                *workerEnded = true;
+                throw platform::InOutError(5);
+            },
+            Note());
+        handlerWentOn = true;
+    });
+    const qint64 endedAfterTheStop = clock.elapsed() - stoppedAt;
+    watch.stop();
+    QVERIFY2(stoppedAt >= 0, "the progress window never came up");
+    QVERIFY(!handlerWentOn);
+    QVERIFY2(endedAfterTheStop < 200, qPrintable(QString("%1 ms after the stop").arg(endedAfterTheStop)));
+    QVERIFY(!*workerEnded);
+    QCOMPARE(ProgressWindow(), nullptr);
+
+    gate->Open();
+    QTRY_VERIFY(*workerEnded);
+    QTest::qWait(100);
+    QCOMPARE(dialogs.Seen().size(), std::size_t(0));
+    Controls controls;
+    QTest::mouseClick(controls.button, Qt::LeftButton, {}, controls.button->rect().center());
+    QCOMPARE(controls.effects, 1);
 }
 
 // The application is told to quit while a step is blocked: the wait ends at once without the
