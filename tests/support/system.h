@@ -12,6 +12,21 @@ namespace tul::testsupport {
 // has open, or -1 if it cannot be told. Compare two counts taken in the same process.
 int OpenFdCount();
 
+// The threads this process has now (POSIX: entries of /proc/self/task; Windows: the threads a
+// snapshot of the system lists for it), or -1 if it cannot be told.
+int ThreadCount();
+
+// What this process holds of memory, in bytes; -1 where a figure cannot be told.
+struct MemoryUse {
+    // What the allocator has handed out and not had back: POSIX the main heap and its large
+    // blocks, as mallinfo2 counts them (the window's thread allocates there; other threads have
+    // heaps of their own); Windows the busy blocks of the process's heap.
+    long long heapInUse = -1;
+    // POSIX: resident pages (RSS); Windows: committed private pages.
+    long long resident = -1;
+};
+MemoryUse CurrentMemoryUse();
+
 // The system's own Windows-1251 conversion, a reference that shares nothing with the program's
 // table: ICU through Qt on Linux, MultiByteToWideChar on Windows. *error is set when the system
 // has no such conversion or a byte did not convert.
@@ -25,6 +40,11 @@ QString ModificationTime(const QString& path);
 // Sets the access and modification times of `path` to one moment long past, so that a later
 // change to either shows.
 bool SetTimesInThePast(const QString& path);
+
+// Makes `path` a file of `size` bytes that takes no room on the disk: every byte 0, read as fast
+// as the system hands out zeros (POSIX: ftruncate; Windows: a sparse file, where the file system
+// has them). Replaces what was there.
+bool MakeSparseFile(const QString& path, qint64 size);
 
 // True when this is a Windows program running under wine rather than on Windows.
 bool UnderWine();

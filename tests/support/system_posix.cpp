@@ -5,13 +5,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tul::testsupport {
 
-int OpenFdCount()
+namespace {
+
+// The entries of a directory of /proc, "." and ".." not counted; -1 if it cannot be listed.
+int EntriesOf(const char* directory)
 {
-    DIR* dir = ::opendir("/proc/self/fd");
+    DIR* dir = ::opendir(directory);
     if (!dir)
         return -1;
     int count = 0;
@@ -20,7 +25,31 @@ int OpenFdCount()
             ++count;
     }
     ::closedir(dir);
-    return count - 1;  // the listing's own descriptor
+    return count;
+}
+
+}  // namespace
+
+int OpenFdCount()
+{
+    const int count = EntriesOf("/proc/self/fd");
+    return count < 0 ? -1 : count - 1;  // the listing's own descriptor
+}
+
+int ThreadCount() { return EntriesOf("/proc/self/task"); }
+
+MemoryUse CurrentMemoryUse()
+{
+    MemoryUse use;
+    const struct mallinfo2 heap = ::mallinfo2();
+    use.heapInUse = static_cast<long long>(heap.uordblks + heap.hblkhd);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (statm.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> pages = statm.readAll().split(' ');
+        if (pages.size() > 1)
+            use.resident = pages[1].toLongLong() * ::sysconf(_SC_PAGESIZE);
+    }
+    return use;
 }
 
 QString SystemWindows1251(QByteArrayView bytes, bool* error)
@@ -43,6 +72,12 @@ bool SetTimesInThePast(const QString& path)
 {
     const timespec past[2] = {{978307200, 123456789}, {978307200, 123456789}};
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), past, 0) == 0;
+}
+
+bool MakeSparseFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(size);
 }
 
 bool UnderWine() { return false; }
