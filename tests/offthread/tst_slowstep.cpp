@@ -1,19 +1,24 @@
 // The real main window with a slow "report.txt": the read shim, preloaded by ctest, makes every
 // read of it sleep and return only a few bytes, as a slow network share does. The window must
-// answer meanwhile, let no input through, show the progress window, and end at once when it is
-// closed.
+// answer meanwhile, let no input through, show the progress window, give the sheet back at once
+// when the user stops the step there, and end at once when it is closed.
 
 #include "osfixtures.h"
+#include "platform/offthread.h"
 #include "questionnaire/answers.h"
 #include "uifixtures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThreadPool>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace tul;
 using namespace tul::testsupport;
@@ -66,6 +71,15 @@ protected:
 
 const QString Zeros = "44444444444444444444";
 
+// Shows a progress window once, so that what the toolkit starts for it (the threads of its pool
+// that paint) is there before threads are counted; the pool keeps them from then on.
+void WarmUpTheProgressWindow()
+{
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    platform::RunOffThread([] { std::this_thread::sleep_for(platform::ProgressDelay + std::chrono::milliseconds(200)); },
+                           {QStringLiteral("Подождите"), QStringLiteral("Идёт работа."), {}});
+}
+
 }  // namespace
 
 class tst_SlowStep : public QObject {
@@ -78,6 +92,7 @@ private slots:
     void windowAnswersAndSwallowsInputWhileTheFileIsRead_data();
     void windowAnswersAndSwallowsInputWhileTheFileIsRead();
     void progressWindowNamesTheFileAndCountsTheBytes();
+    void stopLeavesABlockedReadThatClosesItsFileWhenItReturns();
     void closingTheMainWindowDuringTheStepEndsTheLoop();  // last: it leaves a worker asleep
 
 private:
@@ -238,6 +253,59 @@ void tst_SlowStep::progressWindowNamesTheFileAndCountsTheBytes()
     QVERIFY(counts.back() <= qulonglong(reads) * qulonglong(chunk));
     QCOMPARE(ProgressWindow(), nullptr);
     QCOMPARE(ResultCaptions(form), CaptionsWithScores({"80", "24", "24", "20", "16", "24"}, false));
+}
+
+// A read that blocks for seconds, as on a stalled share, is stopped with «Прервать»: the sheet
+// comes back at once, while the read still holds its descriptor on its own thread; the next try
+// (the share well again) scores the sheet meanwhile; and once the blocked read returns, its
+// thread sees the stop, reads no more, and closes the file.
+void tst_SlowStep::stopLeavesABlockedReadThatClosesItsFileWhenItReturns()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    QVERIFY(PressAnswerButtons(form, Sheet(Zeros).first(19)));
+    WarmUpTheProgressWindow();
+    const int fdsBefore = OpenFdCount();
+    const int threadsBefore = ThreadCount();
+    constexpr int kBlockMs = 2500;
+    QVERIFY(MakeSlowReport(8, 64, kBlockMs));  // 20 s if read through
+
+    DialogCatcher dialogs;
+    QElapsedTimer clock;
+    qint64 stoppedAt = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* progress = ProgressWindow();
+        if (!progress || stoppedAt >= 0)
+            return;
+        stoppedAt = clock.elapsed();
+        auto* stop = progress->findChild<QPushButton*>("progressStop");
+        QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+    });
+    watch.start(10);
+    clock.start();
+    QVERIFY(PressAnswerButtons(form, {4}));
+    const qint64 backAfterTheStop = clock.elapsed() - stoppedAt;
+    watch.stop();
+    QVERIFY2(stoppedAt >= 0, "the progress window never came up");
+    QVERIFY2(backAfterTheStop < 300, qPrintable(QString("the sheet came back %1 ms after the stop").arg(backAfterTheStop)));
+    QVERIFY(form.Box2->isVisible());
+    QCOMPARE(form.blankLabel->Caption(), QString("Утверждение № 20"));
+    QCOMPARE(ProgressWindow(), nullptr);
+    // The read is still blocked (it began just before the stop): its thread and descriptor live.
+    QCOMPARE(OpenFdCount(), fdsBefore + 1);
+    QCOMPARE(ThreadCount(), threadsBefore + 1);
+
+    MakeReadsFast();
+    QVERIFY(PressAnswerButtons(form, {4}));
+    QVERIFY(clock.elapsed() < stoppedAt + kBlockMs);  // before the blocked read returned
+    QCOMPARE(ResultCaptions(form), CaptionsWithScores({"80", "24", "24", "20", "16", "24"}, false));
+    QVERIFY(form.next1->isVisible());
+
+    QTRY_COMPARE_WITH_TIMEOUT(OpenFdCount(), fdsBefore, kBlockMs + 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 1000);
+    QCOMPARE(dialogs.Seen().size(), std::size_t(0));
 }
 
 // Closing the main window while a read blocks ends the event loop at once (the program's end),

@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QRadioButton>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
@@ -94,7 +96,7 @@ public:
 
 private:
     QTimer timer_;
-    QWidget* last_ = nullptr;
+    QPointer<QWidget> last_;  // a later window may be made where a deleted one was
     int stops_ = 0;
 };
 
@@ -157,12 +159,13 @@ bool KeyAllButTheLast(ui::TtulForm& form, bool onScreen)
 
 bool PressTheLast(ui::TtulForm& form, bool onScreen) { return onScreen ? Press(form.next3) : Press(form.B7); }
 
-// Waits until the threads of stopped steps have ended: the count is back to `threads`.
-bool ThreadsBackTo(int threads)
+// Waits until no more than `threads` threads are left, at most `ms` milliseconds: the threads of
+// stopped steps end within one read of the sparse file once they see the stop.
+bool ThreadsDownTo(int threads, int ms)
 {
     QElapsedTimer clock;
     clock.start();
-    while (ThreadCount() > threads && clock.elapsed() < 10000)
+    while (ThreadCount() > threads && clock.elapsed() < ms)
         QTest::qWait(10);
     return ThreadCount() <= threads;
 }
@@ -174,6 +177,7 @@ Q_DECLARE_METATYPE(Gesture)
 class tst_StopStep : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -184,6 +188,10 @@ private slots:
 private:
     std::unique_ptr<ScopedWorkingDirectory> directory_;
 };
+
+// The toolkit paints with threads of its pool, which it starts when first needed and ends after
+// half a minute of idleness; kept for good, they do not move the count of threads.
+void tst_StopStep::initTestCase() { QThreadPool::globalInstance()->setExpiryTimeout(-1); }
 
 void tst_StopStep::init()
 {
@@ -264,8 +272,6 @@ void tst_StopStep::fiftyStopsLeaveNothingBehind()
     ui::TtulForm& form = windows.Main();
     QVERIFY(KeyAllButTheLast(form, false));
     QVERIFY(MakeHugeReport());
-    const int threadsBefore = ThreadCount();
-    QVERIFY(threadsBefore > 0);
 
     DialogCatcher dialogs;
     Stopper stopper(Gesture::StopButton);
@@ -277,25 +283,26 @@ void tst_StopStep::fiftyStopsLeaveNothingBehind()
         QCOMPARE(form.blankLabel->Caption(), QString("Утверждение № 20"));
         if (stop % 5 != 0)
             continue;
-        QVERIFY2(ThreadsBackTo(threadsBefore),
-                 qPrintable(QString("%1 threads 10 s after stop %2, %3 before the first")
-                                .arg(ThreadCount())
-                                .arg(stop)
-                                .arg(threadsBefore)));
+        if (stop == 5) {
+            QTest::qWait(300);  // time enough for the last stopped step to end
+            fds = OpenFdCount();
+            threads = ThreadCount();
+            memory = CurrentMemoryUse();
+        } else {
+            QVERIFY2(ThreadsDownTo(threads, 10000), qPrintable(QString("%1 threads 10 s after stop %2, %3 after stop 5")
+                                                                     .arg(ThreadCount())
+                                                                     .arg(stop)
+                                                                     .arg(threads)));
+        }
         const MemoryUse now = CurrentMemoryUse();
         qInfo("after stop %2d: %d descriptors, %d threads, heap in use %lld bytes, resident %lld KiB", stop,
               OpenFdCount(), ThreadCount(), now.heapInUse, now.resident / 1024);
-        if (stop == 5) {
-            fds = OpenFdCount();
-            threads = ThreadCount();
-            memory = now;
-        }
     }
     const MemoryUse after = CurrentMemoryUse();
     QCOMPARE(OpenFdCount(), fds);
     QCOMPARE(ThreadCount(), threads);
-    // One report step's buffer is 768 KiB; a progress window kept alive costs some 10 KiB of heap,
-    // forty-five of them 450 KiB.
+    // One report step's buffer is 768 KiB; a progress window kept costs some 10 KiB of heap, so
+    // forty-five of them 450 KiB. What the toolkit's caches take levels off at some 20 KiB.
     if (memory.heapInUse >= 0) {
         QVERIFY2(after.heapInUse - memory.heapInUse < 96 * 1024,
                  qPrintable(QString("the heap grew by %1 bytes in 45 stops").arg(after.heapInUse - memory.heapInUse)));
