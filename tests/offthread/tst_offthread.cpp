@@ -377,9 +377,8 @@ void tst_OffThread::stopEndsTheWaitAndTheStep_data()
         auto* stop = progress->findChild<QPushButton*>("progressStop");
         QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
     });
-    QTest::addRow("Space on «Прервать», which has the focus") << Gesture([](QWidget*) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    });
+    QTest::addRow("Space on «Прервать», which has the focus")
+        << Gesture([](QWidget*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); });
     QTest::addRow("Esc") << Gesture([](QWidget*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
     QTest::addRow("its close box") << Gesture(CloseFromTheWindowManager);
 }

@@ -76,8 +76,9 @@ const QString Zeros = "44444444444444444444";
 void WarmUpTheProgressWindow()
 {
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
-    platform::RunOffThread([] { std::this_thread::sleep_for(platform::ProgressDelay + std::chrono::milliseconds(200)); },
-                           {QStringLiteral("Подождите"), QStringLiteral("Идёт работа."), {}});
+    platform::RunOffThread(
+        [] { std::this_thread::sleep_for(platform::ProgressDelay + std::chrono::milliseconds(200)); },
+        {QStringLiteral("Подождите"), QStringLiteral("Идёт работа."), {}});
 }
 
 }  // namespace
@@ -289,7 +290,8 @@ void tst_SlowStep::stopLeavesABlockedReadThatClosesItsFileWhenItReturns()
     const qint64 backAfterTheStop = clock.elapsed() - stoppedAt;
     watch.stop();
     QVERIFY2(stoppedAt >= 0, "the progress window never came up");
-    QVERIFY2(backAfterTheStop < 300, qPrintable(QString("the sheet came back %1 ms after the stop").arg(backAfterTheStop)));
+    QVERIFY2(backAfterTheStop < 300,
+             qPrintable(QString("the sheet came back %1 ms after the stop").arg(backAfterTheStop)));
     QVERIFY(form.Box2->isVisible());
     QCOMPARE(form.blankLabel->Caption(), QString("Утверждение № 20"));
     QCOMPARE(ProgressWindow(), nullptr);

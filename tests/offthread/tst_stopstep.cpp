@@ -19,9 +19,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QRadioButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
@@ -135,8 +135,9 @@ QStringList ScreenState(const ui::TtulForm& form)
     }
     for (const QAction* action : form.findChildren<QAction*>()) {
         if (!action->objectName().isEmpty())
-            state << QString("%1 %2 %3").arg(action->objectName(), action->isVisible() ? "shown" : "hidden",
-                                             action->isEnabled() ? "enabled" : "disabled");
+            state << QString("%1 %2 %3")
+                         .arg(action->objectName(), action->isVisible() ? "shown" : "hidden",
+                              action->isEnabled() ? "enabled" : "disabled");
     }
     const QWidget* focus = QApplication::focusWidget();
     state << "focus " + (focus ? focus->objectName() : QString("none"));
@@ -153,8 +154,7 @@ bool KeyAllButTheLast(ui::TtulForm& form, bool onScreen)
     const QList<int> sheet = Sheet(Sheet20);
     if (!onScreen)
         return Choose(form.blank) && PressAnswerButtons(form, sheet.first(19));
-    return Choose(form.bgntest) && Press(form.next) && AnswerOnScreen(form, sheet.first(19)) &&
-           Press(form.R7);
+    return Choose(form.bgntest) && Press(form.next) && AnswerOnScreen(form, sheet.first(19)) && Press(form.R7);
 }
 
 bool PressTheLast(ui::TtulForm& form, bool onScreen) { return onScreen ? Press(form.next3) : Press(form.B7); }
@@ -290,9 +290,9 @@ void tst_StopStep::fiftyStopsLeaveNothingBehind()
             memory = CurrentMemoryUse();
         } else {
             QVERIFY2(ThreadsDownTo(threads, 10000), qPrintable(QString("%1 threads 10 s after stop %2, %3 after stop 5")
-                                                                     .arg(ThreadCount())
-                                                                     .arg(stop)
-                                                                     .arg(threads)));
+                                                                   .arg(ThreadCount())
+                                                                   .arg(stop)
+                                                                   .arg(threads)));
         }
         const MemoryUse now = CurrentMemoryUse();
         qInfo("after stop %2d: %d descriptors, %d threads, heap in use %lld bytes, resident %lld KiB", stop,
@@ -308,7 +308,8 @@ void tst_StopStep::fiftyStopsLeaveNothingBehind()
                  qPrintable(QString("the heap grew by %1 bytes in 45 stops").arg(after.heapInUse - memory.heapInUse)));
     }
     QVERIFY2(after.resident - memory.resident < 2 * 1024 * 1024,
-             qPrintable(QString("resident memory grew by %1 KiB in 45 stops").arg((after.resident - memory.resident) / 1024)));
+             qPrintable(
+                 QString("resident memory grew by %1 KiB in 45 stops").arg((after.resident - memory.resident) / 1024)));
     QCOMPARE(dialogs.Seen().size(), std::size_t(0));
 
     QVERIFY(MakeSmallReport());
