@@ -2,7 +2,8 @@
 // read needs no stand-in here: "report.txt" is a sparse file of 64 GiB, which takes many seconds
 // to read on any disk. The stop gives the sheet back exactly as a failed step does, without the
 // box; the next try, once the file is a small one again, scores it; and fifty stops in a row
-// leave no descriptor, thread or memory behind.
+// leave no descriptor, thread or memory behind. And a file that another program makes longer
+// faster than it can be read still ends: at the size it had when the step opened it.
 
 #include "questionnaire/answers.h"
 #include "system.h"
@@ -24,8 +25,11 @@
 #include <QThreadPool>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace tul;
 using namespace tul::testsupport;
@@ -184,6 +188,7 @@ private slots:
     void stopGivesTheSheetBackAsAFailureDoes_data();
     void stopGivesTheSheetBackAsAFailureDoes();
     void fiftyStopsLeaveNothingBehind();
+    void reportFileGrowingFasterThanItIsReadStillEnds();
 
 private:
     std::unique_ptr<ScopedWorkingDirectory> directory_;
@@ -315,6 +320,60 @@ void tst_StopStep::fiftyStopsLeaveNothingBehind()
     QVERIFY(MakeSmallReport());
     QVERIFY(PressTheLast(form, false));
     QCOMPARE(stopper.Stops(), 50);
+    QCOMPARE(ResultCaptions(form), CaptionsWithScores(Sheet20Scores, false));
+    QVERIFY(form.next1->isVisible());
+}
+
+// While the last answer's report step runs, another thread makes "report.txt" longer by 16 MiB
+// every millisecond (holes, which cost the file system nothing): some 16 GB a second, more than
+// any disk is read. The step must end by itself, with the sheet's scores; should it not, the
+// progress window's «Прервать» ends the test's wait after ten seconds.
+void tst_StopStep::reportFileGrowingFasterThanItIsReadStillEnds()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(KeyAllButTheLast(form, false));
+    QVERIFY(MakeSmallReport());
+
+    std::atomic<bool> keepGrowing{true};
+    std::atomic<qint64> grownTo{0};
+    std::thread writer([&] {
+        QFile file("report.txt");
+        if (!file.open(QIODevice::ReadWrite))
+            return;
+        qint64 size = file.size();
+        constexpr qint64 kStep = qint64{16} << 20, kMost = qint64{1} << 40;
+        while (keepGrowing && size + kStep <= kMost && file.resize(size + kStep)) {
+            size += kStep;
+            grownTo = size;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (grownTo == 0)  // it grows before the step begins, and on while it reads
+        std::this_thread::yield();
+
+    DialogCatcher dialogs;
+    bool stopped = false;
+    QObject timers;
+    QTimer::singleShot(10000, &timers, [&] {
+        if (QWidget* progress = ProgressWindow()) {
+            stopped = true;
+            Perform(Gesture::StopButton, progress);
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 sizeAtThePress = grownTo;
+    QVERIFY(PressTheLast(form, false));
+    const qint64 took = clock.elapsed();
+    const qint64 sizeAtTheEnd = grownTo;
+    keepGrowing = false;
+    writer.join();
+    qInfo("the step took %lld ms; report.txt grew from %lld MiB at the press to %lld MiB when it ended", took,
+          sizeAtThePress >> 20, sizeAtTheEnd >> 20);
+    QVERIFY2(!stopped, "the step did not end by itself within 10 s");
+    QVERIFY(sizeAtTheEnd > sizeAtThePress);  // it did grow while the step ran
+    QCOMPARE(dialogs.Seen().size(), std::size_t(0));
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(Sheet20Scores, false));
     QVERIFY(form.next1->isVisible());
 }
