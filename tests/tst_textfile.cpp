@@ -1,7 +1,7 @@
 // Text files on every system, against real files: reading through to the end of the file or to
-// a byte 26, the states a file passes through, creating without truncating, and the messages of
-// the codes. tst_textfile_posix.cpp and windows/tst_textfile_win32.cpp meet each system's own
-// failures.
+// a byte 26 and no further than the size at opening, a read stopped from another thread, the
+// states a file passes through, creating without truncating, and the messages of the codes. tst_textfile_posix.cpp and
+// windows/tst_textfile_win32.cpp meet each system's own failures.
 
 #include "system.h"
 #include "text/inouterror.h"
@@ -19,6 +19,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -36,6 +40,7 @@ using tul::testsupport::SetTimesInThePast;
 using tul::testsupport::WriteBytes;
 using tul::text::FileExists;
 using tul::text::InOutError;
+using tul::text::ReadStopped;
 using tul::text::TextFile;
 
 namespace {
@@ -48,10 +53,75 @@ enum class Operation { Eof, ReadLine, Close };
 
 constexpr qsizetype kBuffer = static_cast<qsizetype>(TextFile::BufferSize);
 
+// How another program makes a file longer while it is read.
+enum class Growth { Appending, Extending };
+
+// Makes "report.txt" longer on a thread of its own until destroyed: by appending lines, or by
+// moving its end on by 64 MiB a time (holes, read as zeros and fast), far faster than any read.
+class Grower {
+public:
+    explicit Grower(Growth growth) : thread_([this, growth] { Grow(growth); }) {}
+    ~Grower()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        thread_.join();
+    }
+    Grower(const Grower&) = delete;
+    Grower& operator=(const Grower&) = delete;
+
+    // Waits until the file has grown at least once; false if it could not be grown.
+    bool HasGrown()
+    {
+        std::unique_lock lock(mutex_);
+        grown_.wait_for(lock, std::chrono::seconds(10), [this] { return times_ > 0 || failed_; });
+        return times_ > 0;
+    }
+    qint64 Size() const { return size_; }
+
+private:
+    void Grow(Growth growth)
+    {
+        QFile file("report.txt");
+        const bool opened = file.open(growth == Growth::Appending ? QIODevice::Append : QIODevice::ReadWrite);
+        const QByteArray more = Lines(1024, 63, "\n");  // 64 KiB of lines
+        for (;;) {
+            bool done = !opened;
+            if (!done && growth == Growth::Appending)
+                done = file.write(more) != more.size() || !file.flush();
+            else if (!done)
+                done = !file.resize(file.size() + (qint64{64} << 20));
+            {
+                const std::lock_guard lock(mutex_);
+                failed_ = done;
+                if (!done) {
+                    ++times_;
+                    size_ = file.size();
+                }
+                grown_.notify_all();
+                if (stop_ || done)
+                    return;
+            }
+            std::this_thread::yield();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable grown_;
+    bool stop_ = false;
+    bool failed_ = false;
+    int times_ = 0;
+    std::atomic<qint64> size_{0};
+    std::thread thread_;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(FileState)
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Growth)
 
 class tst_TextFile : public QObject {
     Q_OBJECT
@@ -74,6 +144,10 @@ private slots:
 
     void directoryNamedLikeFile();
     void bytesReadCountsWhatWasRead();
+    void readingEndsAtTheSizeAtOpening_data();
+    void readingEndsAtTheSizeAtOpening();
+    void stopEndsTheReadAtItsNextRead();
+    void stopBeforeTheFirstReadReadsNothing();
     void readThroughMatchesAPlainCount_data();
     void readThroughMatchesAPlainCount();
     void everyScanAgreesWithThePlainLoop_data();
@@ -364,6 +438,133 @@ void tst_TextFile::bytesReadCountsWhatWasRead()
     QCOMPARE(LinesReadThrough(file), 1);
     QCOMPARE(file.BytesRead(), std::uint64_t(kBuffer));
     file.Close();
+}
+
+void tst_TextFile::readingEndsAtTheSizeAtOpening_data()
+{
+    QTest::addColumn<Growth>("growth");
+    QTest::addRow("lines appended while it is read") << Growth::Appending;
+    QTest::addRow("its end moved on faster than it is read") << Growth::Extending;
+}
+
+// The file grows from just after it was opened until it has been read: the reader ends all the
+// same, with exactly the lines and bytes the file had at the opening. Should it read on, a
+// thread stops it after twenty seconds, and the counts show how far it went.
+void tst_TextFile::readingEndsAtTheSizeAtOpening()
+{
+    QFETCH(Growth, growth);
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    const QByteArray content = Lines(40'000, 60, "\r\n");  // about three buffers
+    QVERIFY(WriteBytes("report.txt", content));
+    TextFile file;
+    file.Assign(kReport);
+    std::stop_source guard;
+    file.StopWhen(guard.get_token());
+    file.Reset();
+
+    int lines = -1;
+    bool stopped = false;
+    qint64 grownTo = 0;
+    {
+        Grower grower(growth);
+        QVERIFY(grower.HasGrown());  // longer than at the opening before the first read
+        std::jthread watchdog([&guard](const std::stop_token& done) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!done.stop_requested() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!done.stop_requested())
+                guard.request_stop();
+        });
+        try {
+            lines = LinesReadThrough(file);
+        } catch (const ReadStopped&) {
+            stopped = true;
+        }
+        grownTo = grower.Size();
+    }
+    QVERIFY2(!stopped, qPrintable(QString("still reading after 20 s, at byte %1").arg(file.BytesRead())));
+    QVERIFY(grownTo > content.size());
+    QCOMPARE(lines, 40'000);
+    QCOMPARE(file.BytesRead(), std::uint64_t(content.size()));
+    QVERIFY(file.Eof());
+    file.Close();
+}
+
+// A stop set while a file is read ends the read at the next read from the system: the lines
+// already in the buffer are read, then ReadStopped, which is no input/output error, comes in the
+// read's place. The file stays open until it is closed.
+void tst_TextFile::stopEndsTheReadAtItsNextRead()
+{
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    const QByteArray content = Lines(40'000, 60, "\r\n");
+    QVERIFY(WriteBytes("report.txt", content));
+    const int linesInTheFirstBuffer = int(content.left(kBuffer).count('\n'));
+    const int before = OpenFdCount();
+    {
+        TextFile file;
+        file.Assign(kReport);
+        std::stop_source stop;
+        file.StopWhen(stop.get_token());
+        file.Reset();
+        QVERIFY(!file.Eof());  // the first read
+        QCOMPARE(file.BytesRead(), std::uint64_t(kBuffer));
+        stop.request_stop();
+        QString outcome = "read through";
+        try {
+            LinesReadThrough(file);
+        } catch (const ReadStopped&) {
+            outcome = "stopped";
+        } catch (const InOutError& error) {
+            outcome = error.what();
+        }
+        QCOMPARE(outcome, QString("stopped"));
+        QCOMPARE(file.BytesRead(), std::uint64_t(kBuffer));
+        QCOMPARE(OpenFdCount(), before + 1);
+        file.Close();
+        QCOMPARE(OpenFdCount(), before);
+
+        // Counted line by line: every line of the first buffer, then the stop.
+        std::stop_source again;
+        file.StopWhen(again.get_token());
+        file.Reset();
+        QVERIFY(!file.Eof());
+        again.request_stop();
+        int read = 0;
+        try {
+            while (!file.Eof()) {
+                file.ReadLine();
+                ++read;
+            }
+        } catch (const ReadStopped&) {
+        }
+        QCOMPARE(read, linesInTheFirstBuffer);
+    }
+    QCOMPARE(OpenFdCount(), before);  // closed by the destructor
+}
+
+void tst_TextFile::stopBeforeTheFirstReadReadsNothing()
+{
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    QVERIFY(WriteBytes("report.txt", "one\ntwo\n"));
+    TextFile file;
+    file.Assign(kReport);
+    std::stop_source stop;
+    stop.request_stop();
+    file.StopWhen(stop.get_token());
+    file.Reset();  // opening is no read: it is not stopped
+    bool stopped = false;
+    try {
+        file.Eof();
+    } catch (const ReadStopped&) {
+        stopped = true;
+    }
+    QVERIFY(stopped);
+    QCOMPARE(file.BytesRead(), std::uint64_t(0));
+    file.Close();
+    QCOMPARE(ReadBytes("report.txt"), QByteArray("one\ntwo\n"));
 }
 
 void tst_TextFile::readThroughMatchesAPlainCount_data()

@@ -56,6 +56,25 @@ namespace {
 
 const std::string kReport = "report.txt";
 
+// A regular file that the system gives a size (4096) but whose read fails at once: the link speed
+// of the loopback device, which has none (EINVAL). Every network namespace has a loopback device.
+const char* const kFailingReadFile = "/sys/class/net/lo/speed";
+
+// Empty if kFailingReadFile fails to read as described here, else why not.
+QString FailingReadFileMissing()
+{
+    struct stat st {};
+    if (::stat(kFailingReadFile, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return QStringLiteral("%1 is no regular file with a size here").arg(kFailingReadFile);
+    const int fd = ::open(kFailingReadFile, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("%1 cannot be opened here").arg(kFailingReadFile);
+    char byte;
+    const bool fails = ::read(fd, &byte, 1) < 0 && errno == EINVAL;
+    ::close(fd);
+    return fails ? QString() : QStringLiteral("reading %1 does not fail with EINVAL here").arg(kFailingReadFile);
+}
+
 // The ways a file gets opened: each on its own, and the report step, which does all it needs.
 enum class Opening { CreateNew, Rewrite, Reset, ReportStep };
 
@@ -156,6 +175,7 @@ private slots:
     void unreadableFile();
     void unwritableDirectory();
     void failingRead();
+    void pseudoFileWithoutASizeReadsAsEmpty();
     void whatTheNameLeadsTo_data();
     void whatTheNameLeadsTo();
     void whatTheNameLeadsToWithoutProc_data();
@@ -408,13 +428,31 @@ void tst_TextFilePosix::unwritableDirectory()
 
 void tst_TextFilePosix::failingRead()
 {
-    // Reading this process's memory at offset 0 fails with EIO: a real read error on an open file.
-    const QString expected = IoErrorText(100);
+    // A real read error on an open file, with the number of its errno.
+    if (const QString missing = FailingReadFileMissing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    const QString expected = IoErrorText(EINVAL);
     TextFile file;
-    file.Assign("/proc/self/mem");
+    file.Assign(kFailingReadFile);
     file.Reset();
     QCOMPARE(QFailureOf([&] { file.Eof(); }), expected);
     QCOMPARE(QFailureOf([&] { file.ReadLine(); }), expected);
+    file.Close();
+}
+
+// The system's pseudo-files have no size (st_size 0) though a read would give text: nothing is
+// read past the size at opening, so they read as empty.
+void tst_TextFilePosix::pseudoFileWithoutASizeReadsAsEmpty()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QVERIFY(!status.readAll().isEmpty());
+    QCOMPARE(status.size(), qint64(0));
+    TextFile file;
+    file.Assign("/proc/self/status");
+    file.Reset();
+    QVERIFY(file.Eof());
+    QCOMPARE(file.BytesRead(), std::uint64_t{0});
     file.Close();
 }
 
@@ -694,7 +732,10 @@ void tst_TextFilePosix::failedStepsLeakNoHandles()
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
     QVERIFY(QDir().mkdir("report.txt"));
-    const std::string name = failure == RepeatedFailure::ResetOnDirectory ? kReport : "/proc/self/mem";
+    if (const QString missing = FailingReadFileMissing();
+        failure != RepeatedFailure::ResetOnDirectory && !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    const std::string name = failure == RepeatedFailure::ResetOnDirectory ? kReport : kFailingReadFile;
     auto failingStep = [&](TextFile& file) {
         file.Assign(name);
         file.Reset();

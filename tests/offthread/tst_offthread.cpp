@@ -300,7 +300,7 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
     QStringList counts;
     EventCounter keysSeenByIt(QEvent::KeyPress);
     QString stopText;
-    bool stopFocused = false;
+    bool windowFocused = false;
     bool modal = false;
     QString title, text;
 
@@ -321,15 +321,13 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
             text = label->text();
         auto* stop = progress->findChild<QPushButton*>("progressStop");
         stopText = stop ? stop->text() : QString();
-        stopFocused = stop && QApplication::focusWidget() == stop;
-        // Keys reach the progress window itself, with the focus on «Прервать», but neither a
-        // letter nor Return (typed ahead for the screen that follows) stops the step; the
-        // controls beneath it still get nothing.
-        if (QWidget* focused = QApplication::focusWidget())
-            focused->installEventFilter(&keysSeenByIt);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        windowFocused = QApplication::focusWidget() == progress;
+        // Keys reach the progress window itself, which has the focus, not «Прервать»: neither a
+        // letter nor Space nor Return (typed ahead for the screen that follows) stops the step;
+        // the controls beneath it still get nothing.
+        progress->installEventFilter(&keysSeenByIt);
+        for (const Qt::Key key : {Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(QApplication::focusWidget(), key);
         QTest::mouseClick(controls.button, Qt::LeftButton, {}, controls.button->rect().center());
     });
     watch.start(10);
@@ -353,8 +351,8 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
     QCOMPARE(text, QString("Идёт работа."));
     QVERIFY2(counts.size() >= 3, qPrintable(counts.join(" | ")));  // it follows the step
     QCOMPARE(stopText, QString("Прервать"));
-    QVERIFY(stopFocused);
-    QCOMPARE(keysSeenByIt.count, 3);
+    QVERIFY(windowFocused);
+    QCOMPARE(keysSeenByIt.count, 4);
     QCOMPARE(controls.effects, 0);
     QCOMPARE(ProgressWindow(), nullptr);  // closed by itself once the step ended
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -377,8 +375,16 @@ void tst_OffThread::stopEndsTheWaitAndTheStep_data()
         auto* stop = progress->findChild<QPushButton*>("progressStop");
         QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
     });
-    QTest::addRow("Space on «Прервать», which has the focus")
-        << Gesture([](QWidget*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); });
+    QTest::addRow("Tab to «Прервать», then Space") << Gesture([](QWidget* progress) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == progress->findChild<QPushButton*>("progressStop"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    });
+    QTest::addRow("Tab to «Прервать», then Return") << Gesture([](QWidget* progress) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == progress->findChild<QPushButton*>("progressStop"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
     QTest::addRow("Esc") << Gesture([](QWidget*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
     QTest::addRow("its close box") << Gesture(CloseFromTheWindowManager);
 }
@@ -475,7 +481,7 @@ void tst_OffThread::stopDoesNotWaitForAStepBlockedForGood()
             [gate, workerEnded] {
                 gate->Wait();
                 *workerEnded = true;
-                throw platform::InOutError(5);
+                throw text::InOutError(5);
             },
             Note());
         handlerWentOn = true;

@@ -4,8 +4,8 @@
 // when the user stops the step there, and end at once when it is closed.
 
 #include "osfixtures.h"
-#include "platform/offthread.h"
 #include "questionnaire/answers.h"
+#include "textfixtures.h"
 #include "uifixtures.h"
 
 #include <QElapsedTimer>
@@ -14,11 +14,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QThreadPool>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 using namespace tul;
 using namespace tul::testsupport;
@@ -44,6 +41,7 @@ bool MakeSlowReport(int reads, int chunk, int delayMs)
 
 void MakeReadsFast()
 {
+    qputenv("TUL_READSHIM_FILE", "report.txt");
     qunsetenv("TUL_READSHIM_DELAY_MS");
     qunsetenv("TUL_READSHIM_MAX_BYTES");
 }
@@ -70,16 +68,6 @@ protected:
 };
 
 const QString Zeros = "44444444444444444444";
-
-// Shows a progress window once, so that what the toolkit starts for it (the threads of its pool
-// that paint) is there before threads are counted; the pool keeps them from then on.
-void WarmUpTheProgressWindow()
-{
-    QThreadPool::globalInstance()->setExpiryTimeout(-1);
-    platform::RunOffThread(
-        [] { std::this_thread::sleep_for(platform::ProgressDelay + std::chrono::milliseconds(200)); },
-        {QStringLiteral("Подождите"), QStringLiteral("Идёт работа."), {}});
-}
 
 }  // namespace
 
@@ -266,7 +254,7 @@ void tst_SlowStep::stopLeavesABlockedReadThatClosesItsFileWhenItReturns()
     ui::TtulForm& form = windows.Main();
     QVERIFY(Choose(form.blank));
     QVERIFY(PressAnswerButtons(form, Sheet(Zeros).first(19)));
-    WarmUpTheProgressWindow();
+    FillTheToolkitsThreadPool();  // before threads and descriptors are counted
     const int fdsBefore = OpenFdCount();
     const int threadsBefore = ThreadCount();
     constexpr int kBlockMs = 2500;
@@ -295,16 +283,20 @@ void tst_SlowStep::stopLeavesABlockedReadThatClosesItsFileWhenItReturns()
     QVERIFY(form.Box2->isVisible());
     QCOMPARE(form.blankLabel->Caption(), QString("Утверждение № 20"));
     QCOMPARE(ProgressWindow(), nullptr);
-    // The read is still blocked (it began just before the stop): its thread and descriptor live.
+    // The read is still blocked (it began with the step): its thread and descriptor live.
     QCOMPARE(OpenFdCount(), fdsBefore + 1);
     QCOMPARE(ThreadCount(), threadsBefore + 1);
 
-    MakeReadsFast();
+    // The file the blocked read holds is moved aside and stays slow; a new report.txt is fast.
+    QVERIFY(QFile::rename("report.txt", "blocked.txt"));
+    qputenv("TUL_READSHIM_FILE", "blocked.txt");
+    QVERIFY(WriteBytes("report.txt", "line\n"));
     QVERIFY(PressAnswerButtons(form, {4}));
     QVERIFY(clock.elapsed() < stoppedAt + kBlockMs);  // before the blocked read returned
     QCOMPARE(ResultCaptions(form), CaptionsWithScores({"80", "24", "24", "20", "16", "24"}, false));
     QVERIFY(form.next1->isVisible());
 
+    // Its next read would block as long again: only the stop ends it in time.
     QTRY_COMPARE_WITH_TIMEOUT(OpenFdCount(), fdsBefore, kBlockMs + 1000);
     QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 1000);
     QCOMPARE(dialogs.Seen().size(), std::size_t(0));

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QThreadPool>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <atomic>
@@ -194,9 +193,7 @@ private:
     std::unique_ptr<ScopedWorkingDirectory> directory_;
 };
 
-// The toolkit paints with threads of its pool, which it starts when first needed and ends after
-// half a minute of idleness; kept for good, they do not move the count of threads.
-void tst_StopStep::initTestCase() { QThreadPool::globalInstance()->setExpiryTimeout(-1); }
+void tst_StopStep::initTestCase() { FillTheToolkitsThreadPool(); }
 
 void tst_StopStep::init()
 {
@@ -306,13 +303,13 @@ void tst_StopStep::fiftyStopsLeaveNothingBehind()
     const MemoryUse after = CurrentMemoryUse();
     QCOMPARE(OpenFdCount(), fds);
     QCOMPARE(ThreadCount(), threads);
-    // One report step's buffer is 768 KiB; a progress window kept costs some 10 KiB of heap, so
-    // forty-five of them 450 KiB. What the toolkit's caches take levels off at some 20 KiB.
+    // One report step's buffer is 768 KiB; a progress window kept, even hidden, a descriptor and
+    // 1.1 MiB of heap. What the toolkit's caches take levels off at some 20 KiB.
     if (memory.heapInUse >= 0) {
-        QVERIFY2(after.heapInUse - memory.heapInUse < 96 * 1024,
+        QVERIFY2(after.heapInUse - memory.heapInUse < 96LL * 1024,
                  qPrintable(QString("the heap grew by %1 bytes in 45 stops").arg(after.heapInUse - memory.heapInUse)));
     }
-    QVERIFY2(after.resident - memory.resident < 2 * 1024 * 1024,
+    QVERIFY2(after.resident - memory.resident < 2LL * 1024 * 1024,
              qPrintable(
                  QString("resident memory grew by %1 KiB in 45 stops").arg((after.resident - memory.resident) / 1024)));
     QCOMPARE(dialogs.Seen().size(), std::size_t(0));

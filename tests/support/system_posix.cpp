@@ -42,7 +42,7 @@ MemoryUse CurrentMemoryUse()
 {
     MemoryUse use;
     const struct mallinfo2 heap = ::mallinfo2();
-    use.heapInUse = static_cast<long long>(heap.uordblks + heap.hblkhd);
+    use.heapInUse = static_cast<long long>(heap.uordblks) + static_cast<long long>(heap.hblkhd);
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (statm.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> pages = statm.readAll().split(' ');

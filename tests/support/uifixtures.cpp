@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QThreadPool>
 
 #include <array>
+#include <condition_variable>
+#include <mutex>
 
 namespace tul::testsupport {
 
@@ -140,6 +143,30 @@ void DialogCatcher::Poll()
         ok->click();
     else
         box->reject();
+}
+
+void FillTheToolkitsThreadPool()
+{
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    pool.setExpiryTimeout(-1);
+    // Each task holds its thread until all have started, so that every one gets a thread of its
+    // own. (QThreadPool::waitForDone would end the threads again.)
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0, finished = 0;
+    const int threads = pool.maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool.start([&] {
+            std::unique_lock lock(mutex);
+            ++started;
+            changed.notify_all();
+            changed.wait(lock, [&] { return started >= threads; });
+            ++finished;
+            changed.notify_all();
+        });
+    }
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return finished >= threads; });
 }
 
 }  // namespace tul::testsupport

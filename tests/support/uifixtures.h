@@ -83,4 +83,10 @@ private:
     std::vector<SeenDialog> seen_;
 };
 
+// The toolkit paints and converts images on the threads of its global pool, which it starts one
+// by one as the work asks for them (each with a descriptor of its own) and ends after half a
+// minute of idleness. For tests that count threads and descriptors: starts every thread the pool
+// may have and keeps them for good, so that the toolkit's own work moves neither count.
+void FillTheToolkitsThreadPool();
+
 }  // namespace tul::testsupport

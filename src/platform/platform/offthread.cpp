@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -89,12 +90,30 @@ private:
     QPointer<QWidget> allowed_;
 };
 
+// The button that stops the step. It is no default button, and it takes the focus only from Tab
+// or a click; once it has it, Space and Return press it, as on any button.
+class StopButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+            !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 // The small modal window that shows a long step is working. The user stops the step with its
 // button «Прервать», with Esc or with its close box (or the window manager's close key); the
-// window does not close then, RunOffThread closes it. Return stops nothing: typed ahead for the
-// screen that follows, it must not throw the step away. The application can close the window:
-// Qt closes every window before it quits, and a window that refused would keep the program from
-// ending.
+// window does not close then, RunOffThread closes it. The window itself has the focus when it
+// comes up, not the button: a Space or Return typed ahead for the screen that follows must not
+// throw the step away. The application can close the window: Qt closes every window before it
+// quits, and a window that refused would keep the program from ending.
 class ProgressWindow : public QDialog {
 public:
     ProgressWindow(const ProgressNote& note, std::function<void()> stop, QWidget* parent)
@@ -115,9 +134,9 @@ public:
         busy->setObjectName("progressBar");
         busy->setRange(0, 0);
         busy->setTextVisible(false);
-        auto* stopButton = new QPushButton(QStringLiteral("Прервать"), this);
+        auto* stopButton = new StopButton(QStringLiteral("Прервать"), this);
         stopButton->setObjectName("progressStop");
-        stopButton->setAutoDefault(false);  // Return does not press it, Space does
+        stopButton->setAutoDefault(false);
         connect(stopButton, &QPushButton::clicked, this, [this] { stop_(); });
 
         auto* layout = new QVBoxLayout(this);
@@ -127,7 +146,8 @@ public:
         layout->addWidget(stopButton, 0, Qt::AlignRight);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         text->setMinimumWidth(text->fontMetrics().averageCharWidth() * 44);
-        stopButton->setFocus();
+        setFocusPolicy(Qt::StrongFocus);
+        setFocus();
 
         Update();
         connect(&timer_, &QTimer::timeout, this, &ProgressWindow::Update);

@@ -75,7 +75,11 @@ void TextFile::ReadLineAcrossBuffers()
 bool TextFile::Refill()
 {
     ForgetBuffer();
-    const std::size_t n = ReadChunk(buffer_.get(), BufferSize);
+    if (stop_.stop_requested())
+        throw ReadStopped{};
+    const std::size_t wanted = unread_ < BufferSize ? static_cast<std::size_t>(unread_) : BufferSize;
+    const std::size_t n = wanted > 0 ? ReadChunk(buffer_.get(), wanted) : 0;
+    unread_ -= n;
     bytesRead_.fetch_add(n, std::memory_order_relaxed);
     if (n == 0) {
         finished_ = true;
@@ -98,11 +102,12 @@ void TextFile::RequireReading() const
         throw InOutError(iocode::FileNotOpenForInput);
 }
 
-void TextFile::Opened(Handle handle, Mode mode) noexcept
+void TextFile::Opened(Handle handle, Mode mode, std::uint64_t sizeAtOpening) noexcept
 {
     handle_ = handle;
     mode_ = mode;
     finished_ = false;
+    unread_ = mode == Mode::Reading ? sizeAtOpening : 0;
     ForgetBuffer();
     if (mode == Mode::Reading)
         bytesRead_.store(0, std::memory_order_relaxed);

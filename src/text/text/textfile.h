@@ -23,13 +23,17 @@
 // - Reading goes through one buffer of BufferSize bytes, allocated once per TextFile and reused
 //   on every opening: memory stays flat whatever the length of a line or of the file.
 //   Each byte is read from the system once. The file ends at its end or at the first byte 26
-//   (Ctrl-Z); no read follows the one that brought the first byte 26.
+//   (Ctrl-Z); no read follows the one that brought the first byte 26. Nor is anything read past
+//   the size the file had when it was opened: a file that another program keeps growing still
+//   ends (and one the system gives no size, as its pseudo-files, reads as empty).
+// - A read can be stopped from another thread (StopWhen): each read first looks at the token.
 // - A descriptor or handle never outlives the TextFile, nor passes to a child process.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace tul::text {
@@ -37,6 +41,10 @@ namespace tul::text {
 // True only for an existing file that is not a directory. Links are followed, so a dangling link
 // or a link loop counts as absent, like a directory.
 bool FileExists(const std::string& name);
+
+// Thrown instead of a read once the token given to StopWhen is set. It is no std::exception and
+// no InOutError: a stop is nobody's failure, and whoever stopped the read expects it.
+class ReadStopped {};
 
 class TextFile {
 public:
@@ -98,6 +106,11 @@ public:
 
     void Close();
 
+    // From now on every read first looks at `token` and, once it is set, throws ReadStopped in
+    // its place. Reads come one buffer at a time, so a stop is seen within one read; a read that
+    // the system keeps blocked is seen when it returns.
+    void StopWhen(std::stop_token token) noexcept { stop_ = std::move(token); }
+
     // Bytes read from the system since the file was last opened for reading. Safe to call from
     // another thread while one thread reads, so that a window can show how far a long read has come.
     std::uint64_t BytesRead() const noexcept { return bytesRead_.load(std::memory_order_relaxed); }
@@ -115,8 +128,9 @@ private:
     void ReadLineAcrossBuffers();
     bool Refill();
     void RequireReading() const;
-    void Opened(Handle handle, Mode mode) noexcept;  // records a handle just opened
-    Handle Released() noexcept;                      // forgets the open handle, if any, and returns it
+    // Records a handle just opened; for reading, with the file's size as it was opened.
+    void Opened(Handle handle, Mode mode, std::uint64_t sizeAtOpening = 0) noexcept;
+    Handle Released() noexcept;  // forgets the open handle, if any, and returns it
     void ForgetBuffer() noexcept;
 
     // One implementation per system (textfile_posix.cpp, textfile_win32.cpp).
@@ -132,6 +146,8 @@ private:
     std::size_t linesAhead_ = 0;  // LFs in the buffer not yet read past
     std::size_t tail_ = 0;        // just past the buffer's last LF
     std::size_t pos_ = 0;         // where the unread rest starts: 0 while linesAhead_ > 0, then tail_
+    std::uint64_t unread_ = 0;    // bytes of the size at opening not yet read
+    std::stop_token stop_;
     struct BufferDeleter {
         void operator()(unsigned char* p) const noexcept;
     };

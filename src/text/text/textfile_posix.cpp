@@ -166,7 +166,11 @@ void TextFile::Reset()
 {
     if (mode_ != Mode::Closed)
         CloseChecked();
-    Opened(OpenRegularFile(name_.c_str(), O_RDONLY, IoDirection::Reading), Mode::Reading);
+    const int fd = OpenRegularFile(name_.c_str(), O_RDONLY, IoDirection::Reading);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        CloseAndRaise(fd, errno, IoDirection::Reading);
+    Opened(fd, Mode::Reading, static_cast<std::uint64_t>(st.st_size));
 }
 
 std::size_t TextFile::ReadChunk(unsigned char* into, std::size_t size)

@@ -162,7 +162,10 @@ void TextFile::Reset()
     if (handle == INVALID_HANDLE_VALUE)
         RaiseLastError();
     RequireDiskFile(handle);
-    Opened(ToHandle(handle), Mode::Reading);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle, &size))
+        CloseAndRaise(handle, ::GetLastError());
+    Opened(ToHandle(handle), Mode::Reading, static_cast<std::uint64_t>(size.QuadPart));
 }
 
 std::size_t TextFile::ReadChunk(unsigned char* into, std::size_t size)

@@ -28,19 +28,26 @@ void AppendScore(platform::Label* label, std::uint8_t score)
 
 // The report step off the window's thread. The worker shares the file with the progress
 // window, which shows how many bytes have been read; it owns its share, so that a step given up
-// while the program ends still has its file.
+// while the program ends, or stopped by the user, still has its file until it ends (at its next
+// read, which sees the stop), and closes it then.
 void RunReportStepOffThread()
 {
     auto ReportFile = std::make_shared<text::TextFile>();
     platform::ProgressNote note;
     note.title = tulForm->windowTitle();
-    note.text = QStringLiteral("Идёт чтение файла «%1».\nРезультаты появятся, когда чтение закончится.")
+    note.text = QStringLiteral("Идёт чтение файла «%1».\nРезультаты появятся, когда чтение закончится.\n"
+                               "Кнопка «Прервать» вернёт к последнему утверждению; ответы сохранятся.")
                     .arg(QString::fromUtf8(text::ReportFileName));
     note.howFar = [ReportFile] {
         return QStringLiteral("Прочитано байт: ") +
                QLocale(QLocale::Russian, QLocale::Russia).toString(qulonglong{ReportFile->BytesRead()});
     };
-    platform::RunOffThread([ReportFile] { text::RunReportStep(*ReportFile); }, note);
+    platform::RunOffThread(
+        [ReportFile](const std::stop_token& stop) {
+            ReportFile->StopWhen(stop);
+            text::RunReportStep(*ReportFile);
+        },
+        note);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //     to the first byte 26, and no further. The file is served in small pieces of a size that
 //     changes from input to input, as a slow share may serve it, so that how far the reader
 //     went shows in what it asked the system for: every piece up to the one that brings the
-//     first 26, and not one read after it; or, without a 26, every byte and then the end;
+//     first 26, and not one read after it; or, without a 26, every byte, and not one read once
+//     the file's size (as it was opened) has been read;
 //   - use the same heap whatever the input: the most it holds at once during the step may not
 //     exceed what the step of an empty file holds, so no line and no file makes it grow.
 
@@ -45,10 +46,11 @@ struct Serving {
     bool active = false;
     dev_t device = 0;
     ino_t inode = 0;
-    std::size_t piece = 0;           // the most bytes one read hands over; 0: as many as asked
-    std::size_t delivered = 0;       // bytes handed over so far
-    std::size_t endReads = 0;        // reads that found the end of the file
-    std::size_t textEnd = SIZE_MAX;  // where the first byte 26 is: no read may follow its delivery
+    std::size_t piece = 0;             // the most bytes one read hands over; 0: as many as asked
+    std::size_t size = 0;              // the file's size
+    std::size_t delivered = 0;         // bytes handed over so far
+    std::size_t readsPastTheSize = 0;  // reads asked for when every byte had been handed over
+    std::size_t textEnd = SIZE_MAX;    // where the first byte 26 is: no read may follow its delivery
     std::size_t readsAfterTheEnd = 0;
 } serving;
 
@@ -68,12 +70,12 @@ extern "C" ssize_t read(int fd, void* into, size_t size)
         return static_cast<ssize_t>(::syscall(SYS_read, fd, into, size));
     if (serving.delivered > serving.textEnd)
         ++serving.readsAfterTheEnd;
+    if (serving.delivered >= serving.size)
+        ++serving.readsPastTheSize;
     const size_t asked = serving.piece ? std::min(size, serving.piece) : size;
     const auto n = static_cast<ssize_t>(::syscall(SYS_read, fd, into, asked));
     if (n > 0)
         serving.delivered += static_cast<std::size_t>(n);
-    else if (n == 0)
-        ++serving.endReads;
     return n;
 }
 
@@ -215,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     serving = Serving{};
     serving.device = before.st_dev;
     serving.inode = before.st_ino;
+    serving.size = size;
     // The size of the pieces follows the input's length: mostly 1 to 61 bytes, sometimes just
     // under, at or over 2048 and 4096 bytes (where a reader's buffers and blocks tend to end),
     // and whole reads for every eighth length.
@@ -236,8 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         if (serving.delivered != size)
             Fail("did not read to the end of the file");
-        if (serving.endReads == 0)
-            Fail("stopped without finding the end of the file");
+        if (serving.readsPastTheSize != 0)
+            Fail("read on past the size the file had when it was opened");
     }
     if (heldAtMost > flatHeap)
         Fail("the step held more heap than for an empty file");
