@@ -16,6 +16,8 @@
 #   slow_report_blank                  blank-entry mode, a slow report.txt: the window paints, swallows clicks and keys, shows a progress window and closes it by itself
 #   slow_report_onscreen               on-screen mode, the same with a slow report.txt
 #   close_during_a_blocking_read       a close during a read that blocks ends the program at once
+#   stop_report_step_blank             blank-entry mode: «Прервать», Esc, the close box, wmctrl -c and Alt+F4 on the progress window each give the sheet back at once, without an error box; the next press scores it
+#   stop_report_step_onscreen          on-screen mode: a stopped report step leaves the screen a failed one leaves; the next "Продолжить" scores it
 #
 # Usage: tst_window_manager.sh path/to/tul path/to/libtul_readshim.so [CHECK...]
 # With CHECKs named, only those run (bash tests/x11/tst_window_manager.sh TUL SHIM frame slow_blank).
@@ -414,9 +416,138 @@ check_close_during_a_blocking_read() {
     fi
 }
 
+# stop_progress HOW: stops the report step from the progress window as a person does: its button
+# «Прервать» clicked, Esc, its close box clicked, a close through openbox (wmctrl -c), Alt+F4.
+stop_progress() {
+    local pw ph px py
+    case $1 in
+    button)
+        # The button stands at the bottom right of the window's client area.
+        read -r pw ph < <(xwininfo -id "$progress" | awk '/Width:/ {w = $NF} /Height:/ {h = $NF} END {print w, h}')
+        xdotool mousemove --window "$progress" $((pw - 50)) $((ph - 22)) click 1 ;;
+    escape) xdotool key Escape ;;
+    close-box)
+        # openbox's close box: the last button at the right end of the frame's title bar.
+        read -r pw ph px py < <(geometry_of "$(frame_of "$progress")" | tr 'x+' '  ')
+        xdotool mousemove $((px + pw - 11)) $((py + 10)) click 1 ;;
+    wmctrl) wmctrl -i -c "$progress" ;;
+    alt-f4) xdotool key alt+F4 ;;
+    esac
+}
+
+# stopped_at_once HOW WHAT: the report step started by the last press is stopped with HOW once its
+# progress window is up; the window must go at once, with no error box after it.
+stopped_at_once() {
+    local stopped_at
+    if ! poll 3 progress_up; then
+        fail "$2: no progress window within 3 s of a read that takes 34 s"
+        return 1
+    fi
+    sleep 0.3   # the window manager has mapped and focused it
+    [ "$1" = button ] && { shot "$(frame_of "$progress")" "$work/shots/progress-stop.png"; keep "$work/shots/progress-stop.png" progress-stop; }
+    stopped_at=$(now_ms)
+    stop_progress "$1"
+    if poll 2 progress_gone; then
+        echo "#   $2: the progress window went $(($(now_ms) - stopped_at)) ms after the stop"
+    else
+        fail "$2: the progress window is still up 2 s after the stop ($1)"
+        return 1
+    fi
+    sleep 0.5
+    if error_box_up; then
+        fail "$2: an error box came up after the stop"
+        dismiss_error_box
+        return 1
+    fi
+}
+
+checks_described[stop_report_step_blank]="blank-entry mode: «Прервать», Esc, the close box, wmctrl -c and Alt+F4 on the progress window each give the sheet back at once, without an error box; the next press scores it"
+check_stop_report_step_blank() {
+    reference results
+    report_txt none
+    # shellcheck disable=SC2046  # every read of report.txt takes 2 s: 34 s for the whole file
+    start_tul $(slow_env 2000)
+    choose_blank
+    press_answers 4444444444444444444
+    pointer_away
+    shot_settled "$client" "$work/shots/stop-item20.png"
+    local how
+    for how in button escape close-box wmctrl alt-f4; do
+        slow_report_txt
+        press_answers 4
+        stopped_at_once "$how" "blank-entry mode, $how" || continue
+        pointer_away
+        shot_settled "$client" "$work/shots/stopped-blank.png"
+        if same_pixels "$work/shots/stop-item20.png" "$work/shots/stopped-blank.png"; then
+            ok "blank-entry mode, $how: the step stopped, and the screen is item 20's again, pixel for pixel"
+        else
+            fail "blank-entry mode, $how: after the stop the screen is not item 20's as it was"
+            keep "$work/shots/stopped-blank.png" "stopped-blank-$how"
+        fi
+    done
+    # An empty report.txt is read without a single read: the next press is not slow.
+    report_txt none
+    press_answers 4
+    pointer_away
+    shot_settled "$client" "$work/shots/stop-retried.png"
+    if same_pixels "$work/shots/results.png" "$work/shots/stop-retried.png"; then
+        ok "blank-entry mode: after five stops the twentieth answer pressed again shows the sheet's results"
+    else
+        fail "blank-entry mode: after the stops the retried sheet's screen differs from its results"
+        keep "$work/shots/stop-retried.png" stop-retried
+    fi
+    close_main
+    expect_end 5 "blank-entry mode, after the stops, closed"
+}
+
+checks_described[stop_report_step_onscreen]="on-screen mode: a stopped report step leaves the screen a failed one leaves; the next \"Продолжить\" scores it"
+check_stop_report_step_onscreen() {
+    reference results-onscreen
+    report_txt directory
+    # shellcheck disable=SC2046
+    start_tul $(slow_env 2000)
+    choose_onscreen
+    click 225 179
+    answer_onscreen 4444444444444444444
+    click "${option_x[4]}" 161
+    click 225 229
+    if poll 5 error_box_up; then
+        dismiss_error_box
+    else
+        fail "on-screen mode: no error box for a directory named report.txt"
+    fi
+    pointer_away
+    shot_settled "$client" "$work/shots/stop-failed-onscreen.png"
+    slow_report_txt
+    click 225 229
+    if stopped_at_once escape "on-screen mode, escape"; then
+        pointer_away
+        shot_settled "$client" "$work/shots/stopped-onscreen.png"
+        keep "$work/shots/stopped-onscreen.png" stopped-onscreen
+        if same_pixels "$work/shots/stop-failed-onscreen.png" "$work/shots/stopped-onscreen.png"; then
+            ok "on-screen mode: after the stop the screen is the one a failed report step leaves, pixel for pixel"
+        else
+            fail "on-screen mode: after the stop the screen differs from the one a failed report step leaves"
+            keep "$work/shots/stop-failed-onscreen.png" stop-failed-onscreen
+        fi
+    fi
+    report_txt none
+    click 225 229
+    pointer_away
+    shot_settled "$client" "$work/shots/stop-retried-onscreen.png"
+    if same_pixels "$work/shots/results-onscreen.png" "$work/shots/stop-retried-onscreen.png"; then
+        ok "on-screen mode: \"Продолжить\" pressed again after the stop shows the respondent's results"
+    else
+        fail "on-screen mode: after the stop the retried respondent's screen differs from the results"
+        keep "$work/shots/stop-retried-onscreen.png" stop-retried-onscreen
+    fi
+    close_main
+    expect_end 5 "on-screen mode, after the stop, closed"
+}
+
 wm_session_up
 if [ $# -eq 0 ]; then
-    set -- frame no_maximise_box maximise_does_not_stick close_through_the_window_manager toolkit_options_do_nothing scale_factor_still_works results_size_after_a_resize close_with_the_about_window_open close_with_the_error_box_open failed_report_step_blank failed_report_step_onscreen slow_report_blank slow_report_onscreen close_during_a_blocking_read
+    set -- frame no_maximise_box maximise_does_not_stick close_through_the_window_manager toolkit_options_do_nothing scale_factor_still_works results_size_after_a_resize close_with_the_about_window_open close_with_the_error_box_open failed_report_step_blank failed_report_step_onscreen slow_report_blank slow_report_onscreen close_during_a_blocking_read stop_report_step_blank stop_report_step_onscreen
 fi
 for wm_check in "$@"; do
     declare -F "check_$wm_check" >/dev/null || die "no check named $wm_check"

@@ -36,7 +36,7 @@ void RunReportStepOffThread()
     platform::ProgressNote note;
     note.title = tulForm->windowTitle();
     note.text = QStringLiteral("Идёт чтение файла «%1».\nРезультаты появятся, когда чтение закончится.\n"
-                               "Кнопка «Прервать» вернёт к последнему утверждению; ответы сохранятся.")
+                               "Прервать чтение можно кнопкой «Прервать» или Esc,\nответы сохранятся.")
                     .arg(QString::fromUtf8(text::ReportFileName));
     note.howFar = [ReportFile] {
         return QStringLiteral("Прочитано байт: ") +
