@@ -301,7 +301,11 @@ void tst_StopStep::fiftyStopsLeaveNothingBehind()
               OpenFdCount(), ThreadCount(), now.heapInUse, now.resident / 1024);
     }
     const MemoryUse after = CurrentMemoryUse();
-    QCOMPARE(OpenFdCount(), fds);
+    // Once threads have come and gone, wine opens one handle for good at a moment of its choosing;
+    // a handle left by each stop would show as forty-five.
+    const int handlesLeft = OpenFdCount() - fds;
+    QVERIFY2(handlesLeft == 0 || (UnderWine() && handlesLeft == 1),
+             qPrintable(QString("%1 descriptors or handles left after 45 stops").arg(handlesLeft)));
     QCOMPARE(ThreadCount(), threads);
     // One report step's buffer is 768 KiB; a progress window kept, even hidden, a descriptor and
     // 1.1 MiB of heap. What the toolkit's caches take levels off at some 20 KiB.
@@ -309,9 +313,11 @@ void tst_StopStep::fiftyStopsLeaveNothingBehind()
         QVERIFY2(after.heapInUse - memory.heapInUse < 96LL * 1024,
                  qPrintable(QString("the heap grew by %1 bytes in 45 stops").arg(after.heapInUse - memory.heapInUse)));
     }
-    QVERIFY2(after.resident - memory.resident < 2LL * 1024 * 1024,
-             qPrintable(
-                 QString("resident memory grew by %1 KiB in 45 stops").arg((after.resident - memory.resident) / 1024)));
+    if (memory.resident >= 0) {
+        const long long grown = after.resident - memory.resident;
+        QVERIFY2(grown < 2LL * 1024 * 1024,
+                 qPrintable(QString("resident memory grew by %1 KiB in 45 stops").arg(grown / 1024)));
+    }
     QCOMPARE(dialogs.Seen().size(), std::size_t(0));
 
     QVERIFY(MakeSmallReport());

@@ -20,9 +20,9 @@ int ThreadCount();
 struct MemoryUse {
     // What the allocator has handed out and not had back: POSIX the main heap and its large
     // blocks, as mallinfo2 counts them (the window's thread allocates there; other threads have
-    // heaps of their own); Windows the busy blocks of the process's heap.
+    // heaps of their own); Windows the busy blocks of all the process's heaps.
     long long heapInUse = -1;
-    // POSIX: resident pages (RSS); Windows: committed private pages.
+    // The pages resident in memory (POSIX: RSS; Windows: the working set).
     long long resident = -1;
 };
 MemoryUse CurrentMemoryUse();

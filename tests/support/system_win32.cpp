@@ -148,22 +148,31 @@ int ThreadCount()
 MemoryUse CurrentMemoryUse()
 {
     MemoryUse use;
-    const HANDLE heap = ::GetProcessHeap();
-    if (::HeapLock(heap)) {
+    // The C runtime's malloc has a heap of its own beside the process's default one: all of them.
+    std::vector<HANDLE> heaps(64);
+    DWORD count = ::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+    if (count > heaps.size()) {
+        heaps.resize(count);
+        count = ::GetProcessHeaps(count, heaps.data());
+    }
+    if (count > 0 && count <= heaps.size()) {
         long long busy = 0;
-        PROCESS_HEAP_ENTRY entry{};
-        while (::HeapWalk(heap, &entry)) {
-            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0)
-                busy += static_cast<long long>(entry.cbData);
+        for (DWORD i = 0; i < count; ++i) {
+            if (!::HeapLock(heaps[i]))
+                continue;
+            PROCESS_HEAP_ENTRY entry{};
+            while (::HeapWalk(heaps[i], &entry)) {
+                if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0)
+                    busy += static_cast<long long>(entry.cbData);
+            }
+            ::HeapUnlock(heaps[i]);
         }
-        ::HeapUnlock(heap);
         use.heapInUse = busy;
     }
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+    PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (::K32GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                                  sizeof counters))
-        use.resident = static_cast<long long>(counters.PrivateUsage);
+    if (::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters) && counters.WorkingSetSize > 0)
+        use.resident = static_cast<long long>(counters.WorkingSetSize);
     return use;
 }
 
