@@ -20,9 +20,11 @@ int ThreadCount();
 struct MemoryUse {
     // What the allocator has handed out and not had back: POSIX the main heap and its large
     // blocks, as mallinfo2 counts them (the window's thread allocates there; other threads have
-    // heaps of their own); Windows the busy blocks of all the process's heaps.
+    // heaps of their own), or all live bytes under AddressSanitizer; Windows the busy blocks of
+    // all the process's heaps.
     long long heapInUse = -1;
-    // The pages resident in memory (POSIX: RSS; Windows: the working set).
+    // The pages resident in memory (POSIX: RSS, unknown under AddressSanitizer, whose quarantine
+    // holds freed memory a while; Windows: the working set).
     long long resident = -1;
 };
 MemoryUse CurrentMemoryUse();

@@ -3,11 +3,18 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cstddef>
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer runtime's count of live heap bytes (sanitizer/allocator_interface.h, which only
+// clang installs).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace tul::testsupport {
 
@@ -41,6 +48,11 @@ int ThreadCount() { return EntriesOf("/proc/self/task"); }
 MemoryUse CurrentMemoryUse()
 {
     MemoryUse use;
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer has an allocator of its own, and keeps what is freed in quarantine for a
+    // while, so the resident pages grow by design: only its own count of live bytes tells.
+    use.heapInUse = static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 heap = ::mallinfo2();
     use.heapInUse = static_cast<long long>(heap.uordblks) + static_cast<long long>(heap.hblkhd);
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -49,6 +61,7 @@ MemoryUse CurrentMemoryUse()
         if (pages.size() > 1)
             use.resident = pages[1].toLongLong() * ::sysconf(_SC_PAGESIZE);
     }
+#endif
     return use;
 }
 

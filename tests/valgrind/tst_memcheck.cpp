@@ -1,13 +1,17 @@
 // One whole respondent in each mode through the real widgets, with the about window opened and
-// closed, a report file to read through and one failed report step with its error box: small
+// closed, a report file to read through, one failed report step with its error box and one
+// stopped from its progress window: small
 // enough to run under valgrind's memcheck in the test command, and checked all the way, so that
 // a run that did less cannot pass.
 
 #include "osfixtures.h"
+#include "system.h"
 #include "uifixtures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 
 using namespace tul;
@@ -81,7 +85,37 @@ void tst_Memcheck::blankEntrySheet()
     Windows windows;
     ui::TtulForm& form = windows.Main();
     QVERIFY(Choose(form.blank));
-    QVERIFY(PressAnswerButtons(form, Sheet(MixedSheet)));
+    QVERIFY(PressAnswerButtons(form, Sheet(MixedSheet).first(19)));
+
+    // The last answer meets a report.txt of 64 GiB (a sparse one): the step is stopped with
+    // «Прервать» once its progress window is up, and its worker ends at its next read.
+    FillTheToolkitsThreadPool();
+    const int threadsBefore = ThreadCount();
+    QVERIFY(MakeSparseFile("report.txt", qint64{64} << 30));
+    bool stopped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == "progressWindow" && window->isVisible() && !stopped) {
+                stopped = true;
+                auto* stop = window->findChild<QPushButton*>("progressStop");
+                QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+            }
+        }
+    });
+    watch.start(20);
+    {
+        DialogCatcher none;
+        QVERIFY(PressAnswerButtons(form, Sheet(MixedSheet).mid(19)));
+        QCOMPARE(none.Seen().size(), std::size_t(0));
+    }
+    watch.stop();
+    QVERIFY(stopped);
+    QCOMPARE(form.blankLabel->Caption(), QString("Утверждение № 20"));
+    QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 20000);
+
+    QVERIFY(WriteReportFile());
+    QVERIFY(PressAnswerButtons(form, Sheet(MixedSheet).mid(19)));
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(MixedScores, false));
     QVERIFY(QFile::exists("report.txt"));
     QVERIFY(Press(form.next1));  // the next sheet
