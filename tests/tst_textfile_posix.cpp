@@ -166,6 +166,8 @@ private slots:
     void fileSystemFailures();
     void injectedReadFailure_data();
     void injectedReadFailure();
+    void interruptedRead_data();
+    void interruptedRead();
     void invalidNames_data();
     void invalidNames();
     void failedStepsLeakNoHandles_data();
@@ -627,6 +629,25 @@ void tst_TextFilePosix::injectedReadFailure_data()
         << 0 << 0 << 3 * kBuffer + 10 << QStringLiteral("read %1 bytes").arg(3 * kBuffer + 10);
 }
 
+namespace {
+
+// The report step in a freshly started process with the read() stand-in preloaded and set by
+// `settings` (NAME=VALUE); what the probe printed.
+QString ReportStepWithReadShim(std::vector<std::string> settings)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings.push_back(std::string("LD_PRELOAD=") + TUL_READSHIM);
+    // The stand-in is loaded before the sanitizer's runtime; that is what it is for.
+    settings.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) +
+                       "verify_asan_link_order=0");
+    const ChildOutcome step = RunProgram(TUL_REPORT_PROBE, {}, settings, 30000);
+    if (step.status != ChildOutcome::Status::Ran)
+        return QString::fromStdString("(the probe did not run: " + step.text + ")");
+    return QString::fromStdString(step.text).trimmed();
+}
+
+}  // namespace
+
 // The report step in a freshly started process whose read() of "report.txt" fails as a failing
 // disk would.
 void tst_TextFilePosix::injectedReadFailure()
@@ -638,18 +659,35 @@ void tst_TextFilePosix::injectedReadFailure()
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
     QVERIFY(WriteBytes("report.txt", Lines(int(size / 50) + 1, 48, "\r\n").left(size)));
+    QCOMPARE(ReportStepWithReadShim({"TUL_READSHIM_ERRNO=" + std::to_string(err),
+                                     "TUL_READSHIM_FAIL_AFTER=" + std::to_string(failAfter)}),
+             outcome);
+}
 
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::vector<std::string> env{
-        std::string("LD_PRELOAD=") + TUL_READSHIM,
-        "TUL_READSHIM_ERRNO=" + std::to_string(err),
-        "TUL_READSHIM_FAIL_AFTER=" + std::to_string(failAfter),
-        // The stand-in is loaded before the sanitizer's runtime; that is what it is for.
-        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0",
-    };
-    const ChildOutcome step = RunProgram(TUL_REPORT_PROBE, {}, env, 30000);
-    QVERIFY2(step.status == ChildOutcome::Status::Ran, step.text.c_str());
-    QCOMPARE(QString::fromStdString(step.text).trimmed(), outcome);
+void tst_TextFilePosix::interruptedRead_data()
+{
+    QTest::addColumn<int>("interruptAt");  // which read fails once with EINTR (from 1)
+    QTest::addColumn<int>("shortAt");      // which read returns half of what it asks for (0: none)
+    // Three full buffers and ten bytes: four reads with data, the fifth finds the end.
+    QTest::addRow("a signal before the first read reads anything") << 1 << 0;
+    QTest::addRow("a signal in the middle of the file") << 3 << 0;
+    QTest::addRow("a signal on the read that would find the end") << 5 << 0;
+    QTest::addRow("a signal midway through a read, then one before the next") << 3 << 2;
+}
+
+// On a network file system or FUSE a signal can interrupt a read: before the first byte it fails
+// with EINTR, midway it returns what it has. Either way the file is read on to its end.
+void tst_TextFilePosix::interruptedRead()
+{
+    QFETCH(int, interruptAt);
+    QFETCH(int, shortAt);
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    const qsizetype size = 3 * kBuffer + 10;
+    QVERIFY(WriteBytes("report.txt", Lines(int(size / 50) + 1, 48, "\r\n").left(size)));
+    QCOMPARE(ReportStepWithReadShim({"TUL_READSHIM_INTERRUPT_AT=" + std::to_string(interruptAt),
+                                     "TUL_READSHIM_SHORT_AT=" + std::to_string(shortAt)}),
+             QStringLiteral("read %1 bytes").arg(size));
 }
 
 void tst_TextFilePosix::invalidNames_data()

@@ -9,6 +9,11 @@
 //                                   does not depend on the reader's buffer
 //   TUL_READSHIM_ERRNO=5            each read of it fails with this errno ...
 //   TUL_READSHIM_FAIL_AFTER=3       ... once this many reads of it have succeeded (default 0)
+//   TUL_READSHIM_INTERRUPT_AT=2     the second read of it (counting every call, from 1) fails once
+//                                   with EINTR and reads nothing, as a signal that arrives before
+//                                   the first byte does; the call after it reads as usual
+//   TUL_READSHIM_SHORT_AT=1         the first read of it returns only half of what it asks for
+//                                   (at least one byte), as a signal that arrives midway does
 //
 // Reads of every other descriptor go straight to the C library.
 #define _GNU_SOURCE
@@ -25,6 +30,7 @@
 typedef ssize_t (*ReadFunction)(int, void*, size_t);
 
 static atomic_long succeededReads;
+static atomic_long calls;  // every read of the file, failed ones too
 
 static long Setting(const char* name, long fallback)
 {
@@ -67,6 +73,7 @@ ssize_t read(int fd, void* buffer, size_t count)
     if (!IsAffected(fd))
         return next(fd, buffer, count);
     const int saved = errno;
+    const long call = atomic_fetch_add(&calls, 1) + 1;
     const long delay = Setting("TUL_READSHIM_DELAY_MS", 0);
     if (delay > 0)
         Pause(delay);
@@ -75,10 +82,16 @@ ssize_t read(int fd, void* buffer, size_t count)
         errno = (int)failWith;
         return -1;
     }
+    if (call == Setting("TUL_READSHIM_INTERRUPT_AT", 0)) {
+        errno = EINTR;
+        return -1;
+    }
     errno = saved;
     const long most = Setting("TUL_READSHIM_MAX_BYTES", 0);
     if (most > 0 && count > (size_t)most)
         count = (size_t)most;
+    if (call == Setting("TUL_READSHIM_SHORT_AT", 0) && count > 1)
+        count /= 2;
     const ssize_t n = next(fd, buffer, count);
     if (n >= 0)
         atomic_fetch_add(&succeededReads, 1);
