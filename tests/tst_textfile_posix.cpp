@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -168,6 +169,8 @@ private slots:
     void injectedReadFailure();
     void interruptedRead_data();
     void interruptedRead();
+    void createdFileFollowsUmask_data();
+    void createdFileFollowsUmask();
     void invalidNames_data();
     void invalidNames();
     void failedStepsLeakNoHandles_data();
@@ -688,6 +691,38 @@ void tst_TextFilePosix::interruptedRead()
     QCOMPARE(ReportStepWithReadShim({"TUL_READSHIM_INTERRUPT_AT=" + std::to_string(interruptAt),
                                      "TUL_READSHIM_SHORT_AT=" + std::to_string(shortAt)}),
              QStringLiteral("read %1 bytes").arg(size));
+}
+
+void tst_TextFilePosix::createdFileFollowsUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addRow("umask 0: read and write for everyone") << 0;
+    QTest::addRow("umask 002 of a shared folder: the group keeps write") << 002;
+    QTest::addRow("umask 022: read-only for group and others") << 022;
+    QTest::addRow("umask 077: the owner's alone") << 077;
+}
+
+// A new "report.txt" is made for reading and writing by everyone, less what the user's umask
+// takes away, as every program that makes a plain file does.
+void tst_TextFilePosix::createdFileFollowsUmask()
+{
+    QFETCH(int, mask);
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    // The umask belongs to the whole process: it is set in a child.
+    const ChildOutcome step = RunInChild([mask] {
+        ::umask(static_cast<mode_t>(mask));
+        const std::string outcome = ReportStepOutcome();
+        struct stat st {};
+        if (::stat(kReport.c_str(), &st) != 0)
+            return outcome + ", no file";
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return outcome + ", mode " + mode;
+    });
+    QVERIFY2(step.status == ChildOutcome::Status::Ran, step.text.c_str());
+    QCOMPARE(QString::fromStdString(step.text),
+             QStringLiteral("read 0 bytes, mode %1").arg(0666 & ~mask, 4, 8, QChar(u'0')));
 }
 
 void tst_TextFilePosix::invalidNames_data()
