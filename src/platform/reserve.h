@@ -17,11 +17,12 @@ namespace tul::platform {
 // that the toolkit would hang, crash or never paint a window. Asked before the toolkit starts.
 std::string ShortOfRoomToStart();
 
-// Takes the descriptor kept in reserve. False if none could be taken.
+// Takes the descriptor kept in reserve, from now on. False if none could be taken.
 bool TakeReserve();
 
-// While one lives, the descriptor kept in reserve is given back to the system; it is taken again
-// when the last one ends (should something else have taken it meanwhile, at the next lending).
+// While one lives, the descriptor kept in reserve (if TakeReserve was ever called) is given back
+// to the system; it is taken again when the last one ends (should none be free then, when the
+// next one ends).
 class ReserveLent {
 public:
     ReserveLent();

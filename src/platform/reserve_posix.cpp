@@ -15,6 +15,7 @@ namespace tul::platform {
 namespace {
 
 int reserve = -1;
+bool kept = false;  // whether the program keeps one at all
 int lendings = 0;
 
 // What the toolkit takes on its way to the first painted window, beyond what the process has
@@ -71,6 +72,7 @@ std::string ShortOfRoomToStart()
 
 bool TakeReserve()
 {
+    kept = true;
     if (reserve < 0)
         reserve = ::open("/", O_PATH | O_CLOEXEC);
     return reserve >= 0;
@@ -86,7 +88,7 @@ ReserveLent::ReserveLent()
 
 ReserveLent::~ReserveLent()
 {
-    if (--lendings == 0)
+    if (--lendings == 0 && kept)
         TakeReserve();
 }
 
