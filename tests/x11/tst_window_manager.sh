@@ -404,6 +404,70 @@ else
     close_main; expect_end 5 "closed"
 fi
 
+# =================================================================================================
+# The about window: a single fixed frame with the system menu and a close box only. Its hints say
+# so (Motif: no minimise, no maximise); openbox 3.6 draws its minimise and maximise buttons for
+# every normal or dialog window whatever the hints say (only menus and toolbars lose them), so
+# what is checked is what openbox allows and what a minimise or maximise through it does: nothing.
+start_tul
+click 48 10; poll 5 menu_open; sleep 0.2; click 100 28   # "?", "О программе"
+if poll 5 eval 'about=$(other_window "$about_title"); [ -n "$about" ]'; then
+    read -r mwm_flags mwm_functions mwm_decorations < <(xprop -id "$about" _MOTIF_WM_HINTS 2>/dev/null \
+        | sed -n 's/.*= *//p' | tr -d ' ' | awk -F, '{print $1, $2, $3}')
+    if (( (${mwm_flags:-0} & 1) && !(mwm_functions & 0x19) && (mwm_functions & 0x20) \
+            && (mwm_flags & 2) && !(mwm_decorations & 0x61) )); then
+        ok "about window: Motif hints ask for a close box without minimise or maximise (functions $mwm_functions, decorations $mwm_decorations)"
+    else
+        fail "about window: Motif hints ${mwm_flags:-none}, ${mwm_functions:-}, ${mwm_decorations:-}: expected close without minimise or maximise"
+    fi
+    actions=$(xprop -id "$about" _NET_WM_ALLOWED_ACTIONS | sed 's/.*= *//')
+    if [[ $actions == *_NET_WM_ACTION_CLOSE* && $actions != *RESIZE* && $actions != *MAXIMIZE* ]]; then
+        ok "about window: openbox allows close but neither resizing nor maximising: $actions"
+    else
+        fail "about window: openbox allows $actions"
+    fi
+    main_actions=$(xprop -id "$client" _NET_WM_ALLOWED_ACTIONS | sed 's/.*= *//')
+    if [[ $main_actions == *MINIMIZE* && $main_actions == *RESIZE* && $main_actions == *CLOSE* ]]; then
+        ok "main window: openbox allows minimising, resizing and closing"
+    else
+        fail "main window: openbox allows $main_actions"
+    fi
+    about_frame=$(frame_of "$about")
+    sleep 0.3
+    shot "${about_frame:-$about}" "$work/shots/about-frame.png"
+    keep "$work/shots/about-frame.png" about-frame
+    about_place=$(geometry_of "$about")
+    about_shown() { xwininfo -id "$about" 2>/dev/null | grep -q IsViewable && ! xprop -id "$about" _NET_WM_STATE | grep -q HIDDEN; }
+    about_hidden() { ! about_shown; }
+    # xprop -spy records every change of the ICCCM state: the minimise shows there even when the
+    # window is back before a poll could see it gone.
+    "${guard[@]}" xprop -spy -id "$about" WM_STATE >"$work/about-state.log" 2>&1 &
+    spy_pid=$!
+    poll 5 eval '[ -s "$work/about-state.log" ]'
+    xdotool windowminimize "$about"
+    iconic_seen() { grep -q 'Iconic' "$work/about-state.log"; }
+    if ! poll 3 iconic_seen; then
+        fail "about window: openbox did not minimise it: nothing was tested"
+    elif poll 5 about_shown && [ "$(geometry_of "$about")" = "$about_place" ]; then
+        ok "about window: minimised through openbox, it came back by itself at $about_place"
+    else
+        fail "about window: minimised through openbox, it stays minimised"
+    fi
+    kill "$spy_pid" 2>/dev/null; wait "$spy_pid" 2>/dev/null; spy_pid=""
+    wmctrl -i -r "$about" -b add,maximized_vert,maximized_horz
+    sleep 0.5
+    if [ "$(geometry_of "$about")" = "$about_place" ] && ! xprop -id "$about" _NET_WM_STATE | grep -q MAXIMIZED; then
+        ok "about window: a maximise through openbox leaves it at $about_place"
+    else
+        fail "about window: maximised through openbox, it is $(geometry_of "$about")"
+    fi
+    close_main
+    expect_end 5 "closed with the about window open"
+else
+    fail "the about window did not come up"
+    close_main; expect_end 5 "closed"
+fi
+
 report_txt directory
 start_tul
 choose_blank
