@@ -662,8 +662,8 @@ void tst_TextFilePosix::injectedReadFailure()
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
     QVERIFY(WriteBytes("report.txt", Lines(int(size / 50) + 1, 48, "\r\n").left(size)));
-    QCOMPARE(ReportStepWithReadShim({"TUL_READSHIM_ERRNO=" + std::to_string(err),
-                                     "TUL_READSHIM_FAIL_AFTER=" + std::to_string(failAfter)}),
+    QCOMPARE(ReportStepWithReadShim(
+                 {"TUL_READSHIM_ERRNO=" + std::to_string(err), "TUL_READSHIM_FAIL_AFTER=" + std::to_string(failAfter)}),
              outcome);
 }
 

@@ -69,9 +69,9 @@ static int IsAffected(int fd)
     return strcmp(base ? base + 1 : target, wanted) == 0;
 }
 
-static atomic_int holding;      // 1 once the window's thread is to stop at its next poll
-static atomic_int windowHeld;   // 1 while it is stopped there
-static atomic_long socketsFree; // when the other threads may read their sockets again (ms)
+static atomic_int holding;       // 1 once the window's thread is to stop at its next poll
+static atomic_int windowHeld;    // 1 while it is stopped there
+static atomic_long socketsFree;  // when the other threads may read their sockets again (ms)
 
 static int Exists(const char* directory, const char* name)
 {

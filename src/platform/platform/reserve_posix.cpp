@@ -54,8 +54,8 @@ std::string ShortOfRoomToStart()
     if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
         // A mapping that reserves the room and uses none of it counts against the limit as the
         // toolkit's memory will.
-        void* room = ::mmap(nullptr, kAddressSpaceToStart, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                            -1, 0);
+        void* room =
+            ::mmap(nullptr, kAddressSpaceToStart, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (room == MAP_FAILED)
             return "tul: the address-space limit (" + MiB(space.rlim_cur) + ") leaves less than the " +
                    MiB(kAddressSpaceToStart) + " the window needs";
