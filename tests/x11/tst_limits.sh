@@ -27,6 +27,14 @@ ok()   { echo "ok   - $*"; }
 fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
 die()  { echo "FAIL - $*"; exit 1; }
 
+# The sanitizers' runtimes need descriptors and address space of their own (the undefined-
+# behaviour checks open a pipe to test memory, AddressSanitizer maps terabytes of shadow): under
+# these limits they, not the program, would fail. Exit code 77 is a skip to ctest.
+if ldd "$tul" 2>/dev/null | grep -q 'libasan\|libubsan\|libtsan'; then
+    echo "SKIP - $tul is built with the sanitizers, whose runtimes need what the limits take away"
+    exit 77
+fi
+
 for tool in Xvfb openbox xdotool wmctrl xwininfo xprop prlimit setpriv import convert; do
     command -v "$tool" >/dev/null || die "$tool is not installed (bash scripts/setup)"
 done
