@@ -4,9 +4,9 @@
 // screen shows on the left left of the scale 3 2 1 0 1 2 3 and the right one right of it; every
 // face must be embedded, with a map back to Unicode.
 
-#include "platform/ansi.h"
 #include "questionnaire/content.h"
-#include "ui/design.h"
+#include "ui/ansi.h"
+#include "ui/texts.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -98,7 +98,9 @@ private slots:
                 ++page;
                 leftEdge_.push_back(1e9);
             } else if (xml.name() == QLatin1String("word")) {
-                const auto at = [&](const char* name) { return xml.attributes().value(QLatin1String(name)).toDouble(); };
+                const auto at = [&](const char* name) {
+                    return xml.attributes().value(QLatin1String(name)).toDouble();
+                };
                 Word word{page, at("xMin"), at("yMin"), at("xMax"), at("yMax"), xml.readElementText()};
                 leftEdge_[page] = std::min(leftEdge_[page], word.xMin);
                 words_.push_back(word);
@@ -111,13 +113,13 @@ private slots:
     void isA4PortraitOnAtMostTwoPages()
     {
         const QString info = Run(QStringLiteral("pdfinfo"), {TUL_ANSWER_SHEET});
-        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("^Pages: +(\\d+)$"),
-                                                                 QRegularExpression::MultilineOption)
-                                                  .match(info);
+        const QRegularExpressionMatch pages =
+            QRegularExpression(QStringLiteral("^Pages: +(\\d+)$"), QRegularExpression::MultilineOption).match(info);
         QVERIFY2(pages.hasMatch(), qPrintable(info));
         QVERIFY2(pages.captured(1).toInt() >= 1 && pages.captured(1).toInt() <= 2, qPrintable(info));
-        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size: +595(\\.\\d+)? x 842(\\.\\d+)? pts \\(A4\\)"))),
-                 qPrintable(info));
+        QVERIFY2(
+            info.contains(QRegularExpression(QStringLiteral("Page size: +595(\\.\\d+)? x 842(\\.\\d+)? pts \\(A4\\)"))),
+            qPrintable(info));
     }
 
     void everyFaceIsEmbeddedWithUnicode()
@@ -136,7 +138,8 @@ private slots:
     void headingFieldsAndInstruction()
     {
         std::vector<Word> first;
-        std::copy_if(words_.begin(), words_.end(), std::back_inserter(first), [](const Word& w) { return w.page == 0; });
+        std::copy_if(words_.begin(), words_.end(), std::back_inserter(first),
+                     [](const Word& w) { return w.page == 0; });
         const QString text = Join(first);
         QVERIFY2(text.startsWith(QString::fromUtf8(tul::ui::WindowTitle)), qPrintable(text.left(80)));
         for (const char* field : {"Фамилия, инициалы (или код):", "Дата:", "Испытуемый №"})
@@ -166,8 +169,9 @@ private slots:
         }
         const std::vector<Word> row = RowOf(*number);
         std::vector<Word> scale;
-        std::copy_if(row.begin(), row.end(), std::back_inserter(scale),
-                     [](const Word& w) { return QRegularExpression(QStringLiteral("^[0-3]$")).match(w.text).hasMatch(); });
+        std::copy_if(row.begin(), row.end(), std::back_inserter(scale), [](const Word& w) {
+            return QRegularExpression(QStringLiteral("^[0-3]$")).match(w.text).hasMatch();
+        });
         std::sort(scale.begin(), scale.end(), [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
         QCOMPARE(Join(scale), QStringLiteral("3 2 1 0 1 2 3"));
 
@@ -181,15 +185,15 @@ private slots:
         // Compared as text that the log shows in Cyrillic (QCOMPARE would print escapes).
         const tul::TItemPair& pair = tul::Items[item];
         const auto same = [](const QString& side, const QString& found, const QString& expected) {
-            return found == expected ? QByteArray()
-                                     : QStringLiteral("%1 of the scale: «%2», expected «%3»")
-                                           .arg(side, found, expected)
-                                           .toUtf8();
+            return found == expected
+                       ? QByteArray()
+                       : QStringLiteral("%1 of the scale: «%2», expected «%3»").arg(side, found, expected).toUtf8();
         };
-        const QByteArray leftError = same(QStringLiteral("left"), Join(left), tul::platform::FromWindows1251(pair.Left.view()));
+        const QByteArray leftError =
+            same(QStringLiteral("left"), Join(left), tul::ui::FromWindows1251(pair.Left.view()));
         QVERIFY2(leftError.isEmpty(), leftError.constData());
         const QByteArray rightError =
-            same(QStringLiteral("right"), Join(right), tul::platform::FromWindows1251(pair.Right.view()));
+            same(QStringLiteral("right"), Join(right), tul::ui::FromWindows1251(pair.Right.view()));
         QVERIFY2(rightError.isEmpty(), rightError.constData());
     }
 
@@ -217,14 +221,16 @@ private slots:
         QCOMPARE(Join(keyLine), QStringLiteral("1 2 3 4 5 6 7"));
         const std::vector<Word> row = RowOf(*lastNumber);
         std::vector<Word> scale;
-        std::copy_if(row.begin(), row.end(), std::back_inserter(scale),
-                     [](const Word& w) { return QRegularExpression(QStringLiteral("^[0-3]$")).match(w.text).hasMatch(); });
+        std::copy_if(row.begin(), row.end(), std::back_inserter(scale), [](const Word& w) {
+            return QRegularExpression(QStringLiteral("^[0-3]$")).match(w.text).hasMatch();
+        });
         std::sort(scale.begin(), scale.end(), [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
         QCOMPARE(scale.size(), std::size_t{7});
         for (std::size_t i = 0; i < 7; ++i) {
             const double key = (keyLine[i].xMin + keyLine[i].xMax) / 2;
             const double digit = (scale[i].xMin + scale[i].xMax) / 2;
-            QVERIFY2(std::abs(key - digit) < 1.5, qPrintable(QStringLiteral("key %1 is not under position %1").arg(i + 1)));
+            QVERIFY2(std::abs(key - digit) < 1.5,
+                     qPrintable(QStringLiteral("key %1 is not under position %1").arg(i + 1)));
         }
     }
 };

@@ -12,9 +12,9 @@
 // missing or the items would not fit on two pages.
 
 #include "paper/sheet_text.h"
-#include "platform/ansi.h"
 #include "questionnaire/content.h"
-#include "ui/design.h"
+#include "ui/ansi.h"
+#include "ui/texts.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -139,7 +139,8 @@ private:
         const QFont font = Font(8);
         const double y = bottom_ - Units(4);
         HorizontalRule(y - Units(1), 0.15, Rule);
-        Text(FooterText(page_, pages_), font, QRectF(left_, y, right_ - left_, Units(4)), Qt::AlignLeft | Qt::AlignTop, Muted);
+        Text(FooterText(page_, pages_), font, QRectF(left_, y, right_ - left_, Units(4)), Qt::AlignLeft | Qt::AlignTop,
+             Muted);
     }
 
     // --- the parts of the sheet, top to bottom
@@ -160,8 +161,8 @@ private:
         const QFont font = Font(10.5);
         painter_.setFont(font);
         const double x = captionLeft < 0 ? left_ : captionLeft;
-        const QRectF used = painter_.boundingRect(QRectF(x, y, right_ - x, Units(8)), Qt::AlignLeft | Qt::AlignTop,
-                                                  caption);
+        const QRectF used =
+            painter_.boundingRect(QRectF(x, y, right_ - x, Units(8)), Qt::AlignLeft | Qt::AlignTop, caption);
         Text(caption, font, QRectF(x, y, right_ - x, Units(8)), Qt::AlignLeft | Qt::AlignTop);
         painter_.setPen(QPen(Ink, Units(0.25)));
         const double baseline = y + QFontMetricsF(font, &writer_).ascent() + Units(0.8);
@@ -212,8 +213,8 @@ private:
     void Row(int n)
     {
         const tul::TItemPair& item = tul::Items[n];
-        const QString left = tul::platform::FromWindows1251(item.Left.view());
-        const QString right = tul::platform::FromWindows1251(item.Right.view());
+        const QString left = tul::ui::FromWindows1251(item.Left.view());
+        const QString right = tul::ui::FromWindows1251(item.Right.view());
         const QFont statement = Font(9.5);
         const QFont digit = Font(12, true);
         const int flags = Qt::AlignHCenter | Qt::AlignTop;
@@ -231,8 +232,7 @@ private:
         const double top = y_ + Units(CellPaddingMm);
         Text(QStringLiteral("%1.").arg(n), Font(10, true),
              QRectF(left_ + Units(1), top, Units(NumberColumnMm - 1), textHeight), Qt::AlignLeft | Qt::AlignTop);
-        Text(left, statement,
-             QRectF(left_ + Units(NumberColumnMm + TextInsetMm), top, leftWidth, textHeight), flags);
+        Text(left, statement, QRectF(left_ + Units(NumberColumnMm + TextInsetMm), top, leftWidth, textHeight), flags);
         Text(right, statement, QRectF(ScaleRight() + Units(TextInsetMm), top, rightWidth, textHeight), flags);
         // The digits sit level with the statements' first line.
         const double firstLine = QFontMetricsF(statement, &writer_).height();

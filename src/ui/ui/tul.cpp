@@ -8,6 +8,7 @@
 #include "ui/artwork.h"
 #include "ui/fonts.h"
 #include "ui/spokenscore.h"
+#include "ui/texts.h"
 
 #include <stdexcept>
 #include <string>
