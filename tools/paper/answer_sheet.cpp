@@ -91,6 +91,7 @@ public:
         for (int n = 1; n <= tul::ItemCount; ++n)
             Row(n);
         OperatorNote();
+        ScoresBox();
         Footer();
         painter_.end();
         return page_;
@@ -288,6 +289,35 @@ private:
         y += Units(2);
         Text(note.correcting, body, QRectF(left_ + pad, y, inner, TextHeight(note.correcting, body, inner, flags)),
              flags);
+        y_ += height;
+    }
+
+    // Lines for the six scores, which the program only shows: the psychologist writes them here.
+    void ScoresBox()
+    {
+        const QString title = ScoresTitle();
+        const QStringList captions = ScoreCaptions();
+        const QFont titleFont = Font(10, true);
+        const double width = right_ - left_;
+        const double pad = Units(3);
+        const double line = Units(9);
+        const int rows = static_cast<int>((captions.size() + 1) / 2);
+        const double height = pad + TextHeight(title, titleFont, width, Qt::AlignLeft) + Units(3) + rows * line + pad;
+        y_ += Units(6);
+        if (y_ + height > bottom_ - Units(8))
+            NewPage();
+        painter_.setPen(QPen(Ink, Units(0.3)));
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawRect(QRectF(left_, y_, width, height));
+        double y = y_ + pad;
+        y += Text(title, titleFont, QRectF(left_ + pad, y, width - 2 * pad, Units(10)), Qt::AlignLeft | Qt::AlignTop);
+        y += Units(3);
+        const double column = (width - 2 * pad) / 2;
+        for (int i = 0; i < captions.size(); ++i) {
+            const double x = left_ + pad + (i / rows) * column;
+            const double lineRight = x + column - Units(6);
+            FieldLine(captions[i], lineRight, y + (i % rows) * line, x);
+        }
         y_ += height;
     }
 

@@ -53,6 +53,17 @@ inline OperatorNoteText OperatorNoteContent()
     };
 }
 
+inline QString ScoresTitle() { return QStringLiteral("Баллы (записывает психолог)"); }
+inline QStringList ScoreCaptions()
+{
+    return {QStringLiteral("Осмысленность жизни"),
+            QStringLiteral("Цели"),
+            QStringLiteral("Процесс"),
+            QStringLiteral("Результат"),
+            QStringLiteral("Локус-контроль - Я"),
+            QStringLiteral("Локус-контроль - жизнь")};
+}
+
 // The memo's text as paragraphs: its first line is the heading; the lines after the blank one are
 // one paragraph that the memo breaks where its width ends.
 struct InstructionParts {
