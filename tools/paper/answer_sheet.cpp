@@ -314,7 +314,8 @@ private:
         y += Units(3);
         const double column = (width - 2 * pad) / 2;
         for (int i = 0; i < captions.size(); ++i) {
-            const double x = left_ + pad + (i / rows) * column;
+            const int columnIndex = i / rows;  // first the left column, top to bottom, then the right
+            const double x = left_ + pad + columnIndex * column;
             const double lineRight = x + column - Units(6);
             FieldLine(captions[i], lineRight, y + (i % rows) * line, x);
         }
