@@ -10,9 +10,6 @@
 #include "ui/spokenscore.h"
 #include "ui/texts.h"
 
-#include <stdexcept>
-#include <string>
-
 namespace tul::ui {
 
 TtulForm* tulForm = nullptr;
@@ -23,6 +20,7 @@ using platform::Colour;
 using platform::ControlDesign;
 using platform::NoTabStop;
 using platform::SpeechDesign;
+using platform::Take;
 using Kind = platform::ControlKind;
 using enum platform::ControlOption;
 
@@ -137,14 +135,6 @@ const SpeechDesign MainWindowSpeech[] = {
     {"s5lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
 };
 // clang-format on
-
-template <typename Control>
-void Take(Control*& member, const QWidget* window, const char* name)
-{
-    member = window->findChild<Control*>(name);
-    if (!member)
-        throw std::logic_error(std::string("the main window has no control ") + name);
-}
 
 }  // namespace
 
