@@ -3,7 +3,10 @@
 # generator), in a temporary directory, and checks it without installing it: its name, its
 # control fields, its dependencies (and that apt can satisfy them here), its files, their modes
 # and owners, a binary without RUNPATH, and the desktop entry, the AppStream metadata and the
-# icons as installed. Nothing outside the temporary directory is changed.
+# icons as installed, and their names and the window's title against the README; the
+# documentation (copyright, changelog, manual pages, the answer sheet and the guide); and
+# Debian's own checker, lintian, which must report no error and no warning.
+# Nothing outside the temporary directory is changed.
 #
 # Usage: tst_debian_package.sh SOURCE-DIRECTORY VERSION
 set -uo pipefail
@@ -20,7 +23,8 @@ ok()   { echo "ok   - $*"; }
 fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
 die()  { echo "FAIL - $*"; exit 1; }
 
-for tool in cmake cpack dpkg-deb dpkg-shlibdeps file readelf apt-get desktop-file-validate appstreamcli; do
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file readelf apt-get desktop-file-validate \
+    appstreamcli lintian man pdfinfo python3 Xvfb openbox xdotool; do
     command -v "$tool" >/dev/null || die "$tool is not installed (bash scripts/setup)"
 done
 
@@ -36,12 +40,14 @@ if ! { cmake --preset release -B "$work/build" &&
     die "the package could not be built"
 fi
 arch=$(dpkg --print-architecture)
-deb=$work/out/tul_${version}_${arch}.deb
+# The package's own revision: 1 for the first package of a version.
+revision=1
+deb=$work/out/tul_${version}-${revision}_${arch}.deb
 mapfile -t debs < <(find "$work/out" -maxdepth 1 -name '*.deb' -printf '%f\n')
 if [ "${#debs[@]}" -eq 1 ] && [ -f "$deb" ]; then
     ok "built ${deb##*/}"
 else
-    die "expected exactly tul_${version}_${arch}.deb, found: ${debs[*]:-nothing}"
+    die "expected exactly tul_${version}-${revision}_${arch}.deb, found: ${debs[*]:-nothing}"
 fi
 echo "# dpkg-deb -I ${deb##*/}"
 dpkg-deb -I "$deb" | sed 's/^/#  /'
@@ -54,7 +60,7 @@ expect_field() {   # NAME EXTENDED-REGEX
     if [[ $value =~ $2 ]]; then ok "$1: $value"; else fail "$1 is '$value', expected to match /$2/"; fi
 }
 expect_field Package '^tul$'
-expect_field Version "^${version//./\\.}$"
+expect_field Version "^${version//./\\.}-${revision}$"
 expect_field Architecture "^${arch}$"
 expect_field Maintainer '^[^<>]+ <[^@ ]+@[^@ ]+>$'
 expect_field Section '^science$'
@@ -99,7 +105,16 @@ fi
 # --- contents: exactly these files, root's, with these modes
 expected_files="-rwxr-xr-x ./usr/bin/tul
 -rw-r--r-- ./usr/share/applications/org.example.tul.desktop
--rw-r--r-- ./usr/share/metainfo/org.example.tul.metainfo.xml"
+-rw-r--r-- ./usr/share/metainfo/org.example.tul.metainfo.xml
+-rw-r--r-- ./usr/share/doc/tul/copyright
+-rw-r--r-- ./usr/share/doc/tul/changelog.Debian.gz
+-rw-r--r-- ./usr/share/doc/tul/answer-sheet.pdf
+-rw-r--r-- ./usr/share/doc/tul/guide-ru.html
+-rw-r--r-- ./usr/share/doc-base/tul-guide-ru
+-rw-r--r-- ./usr/share/doc-base/tul-answer-sheet
+-rw-r--r-- ./usr/share/lintian/overrides/tul
+-rw-r--r-- ./usr/share/man/man1/tul.1.gz
+-rw-r--r-- ./usr/share/man/ru/man1/tul.1.gz"
 for size in 16 32 48 64 128 256; do
     expected_files+=$'\n'"-rw-r--r-- ./usr/share/icons/hicolor/${size}x${size}/apps/org.example.tul.png"
 done
@@ -126,10 +141,11 @@ if readelf -d "$binary" | grep -qE '\((RUNPATH|RPATH)\)'; then
 else
     ok "the binary has neither RUNPATH nor RPATH"
 fi
-if readelf -S "$binary" | grep -q '\.debug_info'; then
-    fail "the binary still has its debugging information"
+sections=$(readelf -SW "$binary")
+if grep -qE '\.(debug_info|symtab|comment) ' <<<"$sections"; then
+    fail "the binary is not stripped as Debian strips: $(grep -oE '\.(debug_[a-z]+|symtab|comment) ' <<<"$sections" | tr '\n' ' ')"
 else
-    ok "the binary is stripped: $(stat -c %s "$binary") bytes"
+    ok "the binary is stripped (no debugging information, symbol table or .comment): $(stat -c %s "$binary") bytes"
 fi
 
 desktop=$root/usr/share/applications/org.example.tul.desktop
@@ -151,6 +167,116 @@ done
     fail "Icon=$icon has no PNG of its size at$missing"
 grep -q "<release version=\"$version\"" "$metainfo" && ok "the metadata's release is $version" ||
     fail "the metadata names no release $version"
+
+# --- the names: the desktop entry, the AppStream metadata and the window's title against the
+# README's table (Text | Russian | Other languages)
+readme_cell() {   # ROW COLUMN (2: Russian, 3: other languages)
+    awk -F' [|] ' -v row="$1" -v col="$2" '$1 == "| " row {sub(/ [|]$/, "", $col); print $col; exit}' \
+        "$source_dir/README.md"
+}
+entry_key() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
+# metainfo TAG LANG: the text of the component's TAG in LANG ("" for the untranslated one).
+metainfo() {
+    python3 - "$metainfo" "$1" "$2" <<'PY'
+import sys, xml.etree.ElementTree as ET
+lang_key = "{http://www.w3.org/XML/1998/namespace}lang"
+for element in ET.parse(sys.argv[1]).getroot().findall(sys.argv[2]):
+    if element.get(lang_key, "") == sys.argv[3]:
+        print(element.text.strip())
+        break
+PY
+}
+# same WHAT EXPECTED ACTUAL
+same() {
+    if [ -n "$2" ] && [ "$2" = "$3" ]; then ok "$1: \"$3\""
+    else fail "$1 is \"$3\", the README says \"$2\""; fi
+}
+readme_name_ru=$(readme_cell Name 2) readme_name=$(readme_cell Name 3)
+readme_comment_ru=$(readme_cell Description 2) readme_comment=$(readme_cell Description 3)
+readme_summary_ru=$(readme_cell Summary 2) readme_summary=$(readme_cell Summary 3)
+[ -n "$readme_name_ru" ] && [ -n "$readme_summary" ] || fail "the README has no table of the names"
+same "Name[ru]" "$readme_name_ru" "$(entry_key 'Name\[ru\]')"
+same "Name" "$readme_name" "$(entry_key Name)"
+same "Comment[ru]" "$readme_comment_ru" "$(entry_key 'Comment\[ru\]')"
+same "Comment" "$readme_comment" "$(entry_key Comment)"
+same "AppStream name (ru)" "$readme_name_ru" "$(metainfo name ru)"
+same "AppStream name" "$readme_name" "$(metainfo name '')"
+same "AppStream summary (ru)" "$readme_summary_ru" "$(metainfo summary ru)"
+same "AppStream summary" "$readme_summary" "$(metainfo summary '')"
+
+# The installed binary's main window, on an X server of its own, is titled with the Russian name.
+# shellcheck source=SCRIPTDIR/../support/xdesktop.sh
+source "$source_dir/tests/support/xdesktop.sh"
+mkdir -p "$work/x" "$work/x/runtime" && chmod 700 "$work/x/runtime"
+title=""
+if x_desktop_up "$work/x" 640 480; then
+    (cd "$work/x" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/x/runtime" \
+        HOME="$work/x" "${guard[@]}" "$binary" </dev/null >"$work/x/tul.log" 2>&1) &
+    tul_pid=$!
+    shown() { title=$(xdotool search --onlyvisible --pid "$tul_pid" --name . getwindowname 2>/dev/null | head -n 1); [ -n "$title" ]; }
+    LC_ALL=C.UTF-8 poll 10 shown
+    kill "$tul_pid" 2>/dev/null; wait "$tul_pid" 2>/dev/null
+    x_desktop_down
+    same "the window's title" "$readme_name_ru" "$title"
+else
+    fail "no X server for the window's title: $x_desktop_error"
+fi
+
+# --- the documentation
+doc=$root/usr/share/doc/tul
+if head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+   grep -q '^Files: \*$' "$doc/copyright" && grep -q '^License: ' "$doc/copyright"; then
+    ok "copyright is in the machine-readable format, with a Files: * paragraph and its licence"
+else
+    fail "copyright is not a machine-readable copyright file"
+fi
+zcat "$doc/changelog.Debian.gz" >"$work/changelog"
+top=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>/dev/null)
+[ "$top" = "$version-$revision" ] && ok "changelog.Debian.gz starts with the package's version $top" ||
+    fail "changelog.Debian.gz starts with '$top', the package is $version-$revision: add an entry"
+# Compressed as Debian compresses: best, no file name, no time.
+for gz in "$doc/changelog.Debian.gz" "$root/usr/share/man/man1/tul.1.gz" "$root/usr/share/man/ru/man1/tul.1.gz"; do
+    header=$(od -An -tx1 -N10 "$gz" | tr -d ' \n')
+    [[ $header == 1f8b0800000000000203 ]] && ok "${gz#"$root"} is gzip -9n" || fail "${gz#"$root"} has the gzip header $header"
+done
+# Each manual page renders without a warning, says that the program takes no arguments, and
+# names the sheet and the guide where the package puts them.
+for page in "man1/tul.1.gz|takes no arguments" "ru/man1/tul.1.gz|не принимает аргументов"; do
+    file=$root/usr/share/man/${page%%|*}
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -E UTF-8 -l "$file" 2>"$work/man.err" | col -b)
+    if [ -s "$work/man.err" ]; then fail "${page%%|*} renders with warnings: $(cat "$work/man.err")"; fi
+    grep -qF "${page#*|}" <<<"$text" && ok "${page%%|*} says \"${page#*|}\"" ||
+        fail "${page%%|*} does not say \"${page#*|}\""
+    for named in /usr/share/doc/tul/answer-sheet.pdf /usr/share/doc/tul/guide-ru.html; do
+        grep -qF "$named" <<<"$text" && [ -f "$root$named" ] || fail "${page%%|*} does not name $named, or it is not installed"
+    done
+done
+pages=$(pdfinfo "$doc/answer-sheet.pdf" 2>/dev/null | sed -n 's/^Pages: *//p')
+[[ $pages =~ ^[12]$ ]] && ok "answer-sheet.pdf is a PDF of $pages page(s)" || fail "answer-sheet.pdf is no PDF of one or two pages"
+grep -q '<html lang="ru">' "$doc/guide-ru.html" && ! grep -q 'src="screenshots/' "$doc/guide-ru.html" &&
+    ok "guide-ru.html is one HTML page with its pictures inside" || fail "guide-ru.html is not the self-contained guide"
+
+# --- Debian's own checker: no error and no warning, pedantic hints included. Every other tag
+# that it may report is listed here with the reason it stays; a tag not listed fails too.
+#   hardening-no-bindnow: Debian 12's default build flags do not bind every symbol at start-up
+#     either (relro without "now"); the program is held to a start-up time limit, and binding the
+#     toolkit's thousands of symbols before the first window costs it.
+explained="hardening-no-bindnow"
+# Its exit status counts overridden tags too when it shows them: the status comes from a run
+# that does not show them, the log from one that does.
+lintian --pedantic --display-info --display-experimental --fail-on error,warning "$deb" >/dev/null 2>&1
+status=$?
+lintian --pedantic --display-info --display-experimental --show-overrides "$deb" >"$work/lintian.log" 2>&1
+echo "# lintian --pedantic --display-info --display-experimental --show-overrides ${deb##*/}"
+grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/#   /'
+serious=$(grep -E '^[EW]: ' "$work/lintian.log")
+if [ "$status" -eq 0 ] && [ -z "$serious" ]; then ok "lintian reports no error and no warning"
+else fail "lintian ended with status $status: $serious"; fi
+# The override shows that lintian read the package through to its changelog.
+grep -qx 'O: tul: initial-upload-closes-no-bugs \[usr/share/doc/tul/changelog.Debian.gz:1\]' "$work/lintian.log" &&
+    ok "lintian takes the package's one override" || fail "lintian did not report the package's override"
+unexplained=$(grep -E '^[IPX]: ' "$work/lintian.log" | awk '{print $3}' | grep -vxF -f <(tr ' ' '\n' <<<"$explained"))
+[ -z "$unexplained" ] && ok "every other tag of lintian is explained here" || fail "lintian tags without a reason here: $unexplained"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

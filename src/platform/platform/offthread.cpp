@@ -1,5 +1,7 @@
 #include "platform/offthread.h"
 
+#include "text/inouterror.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -16,7 +18,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 namespace tul::platform {
 
@@ -207,6 +211,18 @@ struct Shared {
     std::exception_ptr error;  // written by the worker before it wakes the loop
 };
 
+// Starts `work` on a thread of its own. A thread that cannot be started (no memory for its
+// stack, no more threads allowed) fails as the step would, with the system's error number.
+template <typename Work>
+std::thread StartWorker(Work&& work)
+{
+    try {
+        return std::thread(std::forward<Work>(work));
+    } catch (const std::system_error& error) {
+        throw text::InOutError(text::OsCodeFromErrno(error.code().value(), text::IoDirection::Reading));
+    }
+}
+
 }  // namespace
 
 void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote& note)
@@ -217,7 +233,7 @@ void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote&
     InputSwallower swallower;
     std::stop_source stop;
 
-    std::thread worker([shared, step = std::move(step), token = stop.get_token()] {
+    std::thread worker = StartWorker([shared, step = std::move(step), token = stop.get_token()] {
         std::exception_ptr error;
         try {
             step(token);
