@@ -14,7 +14,8 @@
 //                                   the first byte does; the call after it reads as usual
 //   TUL_READSHIM_SHORT_AT=1         the first read of it returns only half of what it asks for
 //                                   (at least one byte), as a signal that arrives midway does
-//   TUL_READSHIM_HOLD_DIR=/some/dir the read of it that finds the end holds the program's window
+//   TUL_READSHIM_HOLD_DIR=/some/dir the first read of it that reaches the end (it brings the
+//                                   file's last byte, or finds no more) holds the program's window
 //                                   thread: once that thread next waits for events (in poll), it
 //                                   stops there and the shim makes DIR/held; the read then ends,
 //                                   so the step ends while nothing of the window system's input
@@ -36,6 +37,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -72,6 +74,7 @@ static int IsAffected(int fd)
 static atomic_int holding;       // 1 once the window's thread is to stop at its next poll
 static atomic_int windowHeld;    // 1 while it is stopped there
 static atomic_long socketsFree;  // when the other threads may read their sockets again (ms)
+static atomic_int heldOnce;      // 1 once a read has held the window's thread
 
 static int Exists(const char* directory, const char* name)
 {
@@ -181,6 +184,17 @@ static void HoldAtTheEnd(void)
     Make(directory, "held");
 }
 
+// Whether a read of `fd` that gave `n` bytes has reached the end of its file: a reader that
+// reads no further than the size it found at the opening makes no read that finds nothing.
+static int AtTheEnd(int fd, ssize_t n)
+{
+    if (n == 0)
+        return 1;
+    struct stat st;
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && fstat(fd, &st) == 0 && at >= st.st_size;
+}
+
 static void Pause(long ms)
 {
     struct timespec left = {ms / 1000, (ms % 1000) * 1000000L};
@@ -220,7 +234,7 @@ ssize_t read(int fd, void* buffer, size_t count)
     const ssize_t n = next(fd, buffer, count);
     if (n >= 0)
         atomic_fetch_add(&succeededReads, 1);
-    if (n == 0 && count > 0)
+    if (n >= 0 && count > 0 && AtTheEnd(fd, n) && !atomic_exchange(&heldOnce, 1))
         HoldAtTheEnd();
     return n;
 }
