@@ -67,6 +67,13 @@ QWidget* ProgressWindow()
     return nullptr;
 }
 
+// The progress window once it is up and active, so that keys go where a person's would.
+QWidget* ActiveProgressWindow()
+{
+    QWidget* progress = ProgressWindow();
+    return progress && QApplication::activeWindow() == progress ? progress : nullptr;
+}
+
 // A window with one control of each kind that user input can act on, and counts of what the
 // input did to them.
 struct Controls {
@@ -301,6 +308,7 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
     EventCounter keysSeenByIt(QEvent::KeyPress);
     QString stopText;
     bool windowFocused = false;
+    bool keysTried = false;
     bool modal = false;
     QString title, text;
 
@@ -312,15 +320,18 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
         auto* count = progress->findChild<QLabel*>("progressCount");
         if (count && (counts.isEmpty() || counts.back() != count->text()))
             counts << count->text();
-        if (appearedAfter >= 0)
+        if (appearedAfter < 0) {
+            appearedAfter = clock.elapsed();
+            modal = QApplication::activeModalWidget() == progress;
+            title = progress->windowTitle();
+            if (auto* label = progress->findChild<QLabel*>("progressText"))
+                text = label->text();
+            auto* stop = progress->findChild<QPushButton*>("progressStop");
+            stopText = stop ? stop->text() : QString();
+        }
+        if (keysTried || QApplication::activeWindow() != progress)
             return;
-        appearedAfter = clock.elapsed();
-        modal = QApplication::activeModalWidget() == progress;
-        title = progress->windowTitle();
-        if (auto* label = progress->findChild<QLabel*>("progressText"))
-            text = label->text();
-        auto* stop = progress->findChild<QPushButton*>("progressStop");
-        stopText = stop ? stop->text() : QString();
+        keysTried = true;
         windowFocused = QApplication::focusWidget() == progress;
         // Keys reach the progress window itself, which has the focus, not «Прервать»: neither a
         // letter nor Space nor Return (typed ahead for the screen that follows) stops the step;
@@ -351,6 +362,7 @@ void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
     QCOMPARE(text, QString("Идёт работа."));
     QVERIFY2(counts.size() >= 3, qPrintable(counts.join(" | ")));  // it follows the step
     QCOMPARE(stopText, QString("Прервать"));
+    QVERIFY(keysTried);
     QVERIFY(windowFocused);
     QCOMPARE(keysSeenByIt.count, 4);
     QCOMPARE(controls.effects, 0);
@@ -409,7 +421,7 @@ void tst_OffThread::stopEndsTheWaitAndTheStep()
     qint64 stoppedAt = -1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* progress = ProgressWindow();
+        QWidget* progress = ActiveProgressWindow();
         if (!progress || stoppedAt >= 0)
             return;
         stoppedAt = clock.elapsed();
@@ -467,7 +479,7 @@ void tst_OffThread::stopDoesNotWaitForAStepBlockedForGood()
     qint64 stoppedAt = -1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* progress = ProgressWindow();
+        QWidget* progress = ActiveProgressWindow();
         if (!progress || stoppedAt >= 0)
             return;
         stoppedAt = clock.elapsed();

@@ -87,8 +87,8 @@ public:
     {
         QObject::connect(&timer_, &QTimer::timeout, [this, gesture] {
             QWidget* progress = ProgressWindow();
-            if (!progress || progress == last_)
-                return;
+            if (!progress || progress == last_ || QApplication::activeWindow() != progress)
+                return;  // acted on once it is up and active, as a person would
             last_ = progress;
             ++stops_;
             Perform(gesture, progress);
@@ -253,6 +253,19 @@ void tst_StopStep::stopGivesTheSheetBackAsAFailureDoes()
         afterTheStop = ScreenState(form);
     }
     QCOMPARE(afterTheStop, afterTheFailure);
+    // And that screen is the one to try again from.
+    if (onScreen) {
+        QVERIFY(form.Box1->isVisible());
+        QVERIFY(form.next3->isVisible() && form.next3->isEnabled());
+        QVERIFY(form.next->isHidden());
+    } else {
+        QVERIFY(form.Box2->isVisible());
+        QCOMPARE(form.blankLabel->Caption(), QString("Утверждение № 20"));
+        QVERIFY(form.Box3->isHidden());
+        QVERIFY(form.next1->isHidden());
+    }
+    for (int item = 1; item <= 20; ++item)
+        QCOMPARE(Answers[item], Sheet(Sheet20)[item - 1]);  // the stored codes, not keyed
 
     QVERIFY(MakeSmallReport());
     DialogCatcher dialogs;
