@@ -114,14 +114,70 @@ void Label::FitCaption()
 
 RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent)
 {
-    setFocusPolicy(Qt::ClickFocus);
+    FixTabStop();
     // toggled(true) fires exactly when the button becomes selected, whatever selected it;
-    // clicked() would also fire on a click on the button already selected.
+    // clicked() would also fire on a click on the button already selected. The button cleared
+    // by the same change has toggled before, so the group's tab stop is settled by then.
     connect(this, &QAbstractButton::toggled, this, [this](bool selected) {
-        setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
+        FixTabStop();
         if (selected)
             emit Selected();
     });
+}
+
+std::vector<RadioButton*> RadioButton::Group()
+{
+    if (!parentWidget() || !autoExclusive())
+        return {this};
+    std::vector<RadioButton*> group;
+    for (QObject* sibling : parentWidget()->children())
+        if (auto* option = qobject_cast<RadioButton*>(sibling); option && option->autoExclusive())
+            group.push_back(option);
+    return group;
+}
+
+void RadioButton::FixTabStop()
+{
+    const std::vector<RadioButton*> group = Group();
+    const auto selected = std::find_if(group.begin(), group.end(), [](const RadioButton* b) { return b->isChecked(); });
+    const RadioButton* stop = selected != group.end() ? *selected : group.front();
+    for (RadioButton* option : group)
+        option->setFocusPolicy(option == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void RadioButton::focusInEvent(QFocusEvent* event)
+{
+    QRadioButton::focusInEvent(event);  // which makes the focused button the group's tab stop
+    FixTabStop();
+}
+
+void RadioButton::keyPressEvent(QKeyEvent* event)
+{
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: step = -1; break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: step = 1; break;
+    default: QRadioButton::keyPressEvent(event); return;
+    }
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QRadioButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    std::vector<RadioButton*> group = Group();
+    std::erase_if(group, [this](const RadioButton* b) { return b != this && (b->isHidden() || !b->isEnabled()); });
+    std::stable_sort(group.begin(), group.end(), [](const RadioButton* a, const RadioButton* b) {
+        return std::pair(a->x(), a->y()) < std::pair(b->x(), b->y());
+    });
+    const auto at = std::find(group.begin(), group.end(), this);
+    const std::ptrdiff_t next = (at - group.begin()) + step;
+    if (next < 0 || next >= std::ssize(group))
+        return;  // no button past either end
+    RadioButton* beside = group[static_cast<std::size_t>(next)];
+    beside->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    beside->click();  // selects it; a button already selected stays so and reports nothing
 }
 
 void RadioButton::Clear()
@@ -132,6 +188,7 @@ void RadioButton::Clear()
     setAutoExclusive(false);
     setChecked(false);
     setAutoExclusive(true);
+    FixTabStop();  // back in its group: the first button is the stop again
 }
 
 namespace {
@@ -496,6 +553,14 @@ bool IsTabStop(const QWidget* control, const QWidget* window)
            control->isEnabled() && (control->focusPolicy() & Qt::TabFocus);
 }
 
+
+// A text that takes the focus only to be read: the user reads it, and acts on what follows it.
+bool IsOnlyRead(const QWidget* control)
+{
+    const auto* text = qobject_cast<const QTextEdit*>(control);
+    return text && text->isReadOnly();
+}
+
 }  // namespace
 
 void SettleFocus(QWidget* window)
@@ -503,13 +568,23 @@ void SettleFocus(QWidget* window)
     QWidget* focused = window->focusWidget();
     if (IsTabStop(focused, window))
         return;
-    for (QWidget* control = window->nextInFocusChain(); control && control != window;
+    // The first control the user acts on, in the tab order; a text only to be read, where the
+    // screen has nothing else.
+    QWidget* first = nullptr;
+    QWidget* firstRead = nullptr;
+    for (QWidget* control = window->nextInFocusChain(); control && control != window && !first;
          control = control->nextInFocusChain()) {
-        if (IsTabStop(control, window)) {
-            const InputWatch* watch = Watch();
-            control->setFocus(watch && watch->keyboard ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
-            return;
-        }
+        if (!IsTabStop(control, window))
+            continue;
+        if (!IsOnlyRead(control))
+            first = control;
+        else if (!firstRead)
+            firstRead = control;
+    }
+    if (QWidget* settled = first ? first : firstRead) {
+        const InputWatch* watch = Watch();
+        settled->setFocus(watch && watch->keyboard ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+        return;
     }
     if (focused)
         focused->clearFocus();

@@ -87,9 +87,11 @@ public:
 };
 
 // Radio buttons of one parent form one group. Selected() is emitted only when the button
-// changes from not selected to selected: by a click, by the arrow keys or by code; never
-// when it is cleared and never on a click on the button already selected. A radio button
-// is a tab stop only while it is selected.
+// changes from not selected to selected: by a click, by the arrow keys, by Space or by code;
+// never when it is cleared and never on a click on the button already selected.
+// The group is one tab stop: the selected button, or the first while none is. The arrow keys
+// move the focus to the button beside (Left and Up to the left, Right and Down to the right;
+// none past either end) and select it; Space selects the focused one.
 class RadioButton : public QRadioButton {
     Q_OBJECT
 public:
@@ -97,6 +99,14 @@ public:
     void Clear();  // deselects without emitting anything
 signals:
     void Selected();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::vector<RadioButton*> Group();  // this button's group, in the order of creation
+    void FixTabStop();
 };
 
 // A read-only memo: no border, centred lines, no wrapping, no scroll bars, an arrow pointer.
@@ -191,8 +201,9 @@ QString SpokenScore(const QString& caption);
 
 // The keyboard focus rests only on a control that the Tab key can reach: shown, enabled and a
 // tab stop. When the control that has it is hidden or disabled or stops being a tab stop, or
-// no control has it, it moves to the first tab stop of the window's screen, in the tab order;
-// where the screen has none, no control keeps it. Checked after every event handler.
+// no control has it, it moves to the first tab stop of the window's screen, in the tab order,
+// that the user acts on (a read-only text is read, and taken only where the screen has nothing
+// else); where the screen has none, no control keeps it. Checked after every event handler.
 void SettleFocus(QWidget* window);
 void SettleFocusOfAllWindows();
 

@@ -1,6 +1,7 @@
 #include "ui/tul.h"
 
 #include "platform/binding.h"
+#include "platform/keys.h"
 #include "ui/about.h"
 #include "ui/artwork.h"
 #include "ui/design.h"
@@ -142,6 +143,12 @@ const SpeechDesign MainWindowSpeech[] = {
 };
 // clang-format on
 
+// The keys that key a sheet faster, named where the answer buttons are.
+constexpr const char* BlankKeysHint =
+    "Клавиши 1–7 (также на цифровой клавиатуре) нажимают кнопки по порядку слева направо: "
+    "1 — левая «3», 4 — «0», 7 — правая «3».\n"
+    "Backspace — вернуться к предыдущему утверждению и ввести его ответ заново.";
+
 template <typename Control>
 void Take(Control*& member, const QWidget* window, const char* name)
 {
@@ -168,6 +175,7 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     platform::BuildControls(MainWindowDesign, ClientArea());
     platform::DescribeControls(MainWindowSpeech, this);
     TakeControls();
+    Box2->setToolTip(QString::fromUtf8(BlankKeysHint));
     BindEvents();
     FormCreate();
 }
@@ -264,6 +272,8 @@ void TtulForm::BindEvents()
     OnClick(B5, [this] { B5Click(); });
     OnClick(B6, [this] { B6Click(); });
     OnClick(B7, [this] { B7Click(); });
+    platform::OnDigitKey(this, [this](int digit) { FormDigitKeyDown(digit); });
+    platform::OnKey(this, Qt::Key_Backspace, [this] { FormBackspaceKeyDown(); });
 }
 
 void TtulForm::FormCreate()

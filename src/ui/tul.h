@@ -68,6 +68,8 @@ public:
     void B7Click();
     void exitClick();
     void next3Click();
+    void FormDigitKeyDown(int digit);
+    void FormBackspaceKeyDown();
 
 private:
     void BuildMenu();
@@ -85,6 +87,7 @@ void ShowResults();
 void ShowItem();
 void ClearOptions();
 void AdvanceBlankItem();
+void BackBlankItem();
 void PutPlaceholderCaptions();  // the captions that come back before each later respondent
 
 }  // namespace tul::ui
