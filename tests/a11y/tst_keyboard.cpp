@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 #include "platform/keys.h"
 #include "questionnaire/answers.h"
+#include "ui/spokenscore.h"
 #include "uifixtures.h"
 
 #include <QAccessible>
@@ -59,7 +60,7 @@ QString ScreenOf(const ui::TtulForm& form)
     } else if (form.Box3->isVisible()) {
         QStringList scores;
         for (const platform::Label* label : {form.ojLab, form.s1Lab, form.s2Lab, form.s3lab, form.s4lab, form.s5lab})
-            scores << platform::SpokenScore(label->Caption());
+            scores << ui::SpokenScore(label->Caption());
         screen = "results screen (" + scores.join(", ") + ")";
     } else {
         screen = "start screen";
