@@ -244,14 +244,12 @@ void tst_Platform::optionsByKeys_data()
     QTest::addRow("Right from an option not selected moves and selects")
         << "Tab Right" << 1 << "o1" << QList<int>{0, 1, 0};
     QTest::addRow("Down moves right as Right does") << "Tab Down Down" << 2 << "o2" << QList<int>{0, 1, 1};
-    QTest::addRow("Left and Up move left and select")
-        << "Tab Right Right Left Up" << 0 << "o0" << QList<int>{1, 2, 1};
+    QTest::addRow("Left and Up move left and select") << "Tab Right Right Left Up" << 0 << "o0" << QList<int>{1, 2, 1};
     QTest::addRow("nothing past the last option") << "Tab Right Right Right" << 2 << "o2" << QList<int>{0, 1, 1};
     QTest::addRow("nothing before the first option") << "Tab Left Up" << -1 << "o0" << QList<int>{0, 0, 0};
     QTest::addRow("Space on the selected option reports nothing")
         << "Tab Right Space" << 1 << "o1" << QList<int>{0, 1, 0};
-    QTest::addRow("Tab lands on the selected option, not the first")
-        << "s2 Tab" << 2 << "o2" << QList<int>{0, 0, 1};
+    QTest::addRow("Tab lands on the selected option, not the first") << "s2 Tab" << 2 << "o2" << QList<int>{0, 0, 1};
     QTest::addRow("Shift+Tab comes back to the selected option")
         << "s1 Tab Tab Shift+Tab" << 1 << "o1" << QList<int>{0, 1, 0};
     QTest::addRow("Tab leaves a selected option for the next control")

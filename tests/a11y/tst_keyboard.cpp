@@ -74,9 +74,10 @@ QString ScreenOf(const ui::TtulForm& form)
 Qt::Key KeyNamed(const QString& name)
 {
     static const QHash<QString, Qt::Key> keys{
-        {"F10", Qt::Key_F10},     {"Alt", Qt::Key_Alt},     {"Down", Qt::Key_Down},     {"Up", Qt::Key_Up},
-        {"Left", Qt::Key_Left},   {"Right", Qt::Key_Right}, {"Tab", Qt::Key_Tab},       {"Return", Qt::Key_Return},
-        {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}, {"Escape", Qt::Key_Escape}, {"Backspace", Qt::Key_Backspace},
+        {"F10", Qt::Key_F10},     {"Alt", Qt::Key_Alt},       {"Down", Qt::Key_Down},
+        {"Up", Qt::Key_Up},       {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},
+        {"Tab", Qt::Key_Tab},     {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter},
+        {"Space", Qt::Key_Space}, {"Escape", Qt::Key_Escape}, {"Backspace", Qt::Key_Backspace},
     };
     if (name.size() == 1 && name[0].isDigit())
         return static_cast<Qt::Key>(Qt::Key_0 + name[0].digitValue());
@@ -98,8 +99,10 @@ void Type(const ui::TtulForm& form, const QString& keys)
         const bool hold = key.startsWith("hold:");
         if (hold)
             key = key.mid(5);
-        for (const auto& [prefix, modifier] : {std::pair{"Shift+", Qt::ShiftModifier}, {"Ctrl+", Qt::ControlModifier},
-                                               {"Alt+", Qt::AltModifier}, {"Num+", Qt::KeypadModifier}})
+        for (const auto& [prefix, modifier] : {std::pair{"Shift+", Qt::ShiftModifier},
+                                               {"Ctrl+", Qt::ControlModifier},
+                                               {"Alt+", Qt::AltModifier},
+                                               {"Num+", Qt::KeypadModifier}})
             if (key.startsWith(prefix)) {
                 modifiers |= modifier;
                 key = key.mid(static_cast<qsizetype>(std::strlen(prefix)));
@@ -247,7 +250,7 @@ void tst_Keyboard::focusFollowsTheScreen_data()
     QTest::addRow("the next sheet focuses the first answer button") << "menu:blank B4*20 next1"
                                                                     << "B1";
     QTest::addRow("Выполнить focuses Продолжить, not the instruction's text") << "menu:bgntest"
-                                                                            << "next";
+                                                                              << "next";
     QTest::addRow("the first item with nothing chosen focuses the first option") << "menu:bgntest next"
                                                                                  << "R1";
     QTest::addRow("a chosen option keeps the focus") << "menu:bgntest next R3"
@@ -313,10 +316,9 @@ void tst_Keyboard::aKeyActsOnTheScreenItLeadsTo_data()
     QTest::addRow("Return on the first item presses nothing hidden") << "bgntest"
                                                                      << "Return Return Return"
                                                                      << "item screen, item 1; focus R1";
-    QTest::addRow("Tab on an item with nothing chosen stays with the options")
-        << "bgntest"
-        << "Return Tab Tab"
-        << "item screen, item 1; focus R1";
+    QTest::addRow("Tab on an item with nothing chosen stays with the options") << "bgntest"
+                                                                               << "Return Tab Tab"
+                                                                               << "item screen, item 1; focus R1";
     QTest::addRow("Return on a chosen option goes on to nothing but Продолжить")
         << "bgntest"
         << "Return Right Return"
@@ -445,12 +447,18 @@ void tst_Keyboard::wholeRespondentWithKeysOnly_data()
     QTest::addColumn<QString>("move");  // how the focus goes from the first option to another
     QTest::addColumn<QString>("press");
     QTest::addColumn<QString>("sheet");
-    QTest::addRow("the menu by F10, Right to the option, Return presses")
-        << "F10 Down Return" << "Right" << "Return" << "13572461357246135724";
-    QTest::addRow("the menu by Alt, Down to the option, Space presses")
-        << "Alt Down Return" << "Down" << "Space" << "77123456712345671234";
-    QTest::addRow("to the far end and back with Left, Return presses")
-        << "F10 Down Return" << "far Left" << "Return" << "44444444441111111111";
+    QTest::addRow("the menu by F10, Right to the option, Return presses") << "F10 Down Return"
+                                                                          << "Right"
+                                                                          << "Return"
+                                                                          << "13572461357246135724";
+    QTest::addRow("the menu by Alt, Down to the option, Space presses") << "Alt Down Return"
+                                                                        << "Down"
+                                                                        << "Space"
+                                                                        << "77123456712345671234";
+    QTest::addRow("to the far end and back with Left, Return presses") << "F10 Down Return"
+                                                                       << "far Left"
+                                                                       << "Return"
+                                                                       << "44444444441111111111";
 }
 
 // On-screen mode from the start screen to a closed window, two respondents, keys only: each
@@ -563,8 +571,8 @@ void tst_Keyboard::digitOfAKey_data()
     QTest::addRow("Shift+1 types ! and stays 1")
         << int(Qt::Key_Exclam) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 10u << "xcb" << 1;
     QTest::addRow("a digit typed elsewhere counts as typed") << int(Qt::Key_4) << none << 38u << "xcb" << 4;
-    QTest::addRow("Ctrl+1 is no digit")
-        << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::ControlModifier) << 10u << "xcb" << -1;
+    QTest::addRow("Ctrl+1 is no digit") << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::ControlModifier) << 10u << "xcb"
+                                        << -1;
     QTest::addRow("Alt+1 is no digit") << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::AltModifier) << 10u << "xcb"
                                        << -1;
     QTest::addRow("AltGr with the key of 1 is no digit")
@@ -574,8 +582,8 @@ void tst_Keyboard::digitOfAKey_data()
     QTest::addRow("the key of 1 on Windows, on AZERTY") << int(Qt::Key_Ampersand) << none << 0x02u << "windows" << 1;
     QTest::addRow("the key of 7 on Windows, on AZERTY") << int(Qt::Key_Egrave) << none << 0x08u << "windows" << 7;
     QTest::addRow("the key of 1 on Wayland, on AZERTY") << int(Qt::Key_Ampersand) << none << 10u << "wayland" << 1;
-    QTest::addRow("a window system whose places are not known") << int(Qt::Key_Ampersand) << none << 10u
-                                                                << "offscreen" << -1;
+    QTest::addRow("a window system whose places are not known")
+        << int(Qt::Key_Ampersand) << none << 10u << "offscreen" << -1;
 }
 
 void tst_Keyboard::digitOfAKey()
@@ -598,22 +606,37 @@ void tst_Keyboard::digitKeysPressTheAnswerButtons_data()
     QTest::addColumn<QString>("answers");  // items 1 to 7
     QTest::addColumn<QString>("screen");
     QTest::addRow("the top row keys by place: 1 is the left 3, 4 the 0, 7 the right 3")
-        << "" << "1 2 3 4 5 6 7" << "1234567"
+        << ""
+        << "1 2 3 4 5 6 7"
+        << "1234567"
         << "blank-entry screen, Утверждение № 8; focus B1";
-    QTest::addRow("the keypad keys as the top row does")
-        << "" << "Num+7 Num+6 Num+5 Num+4 Num+3 Num+2 Num+1" << "7654321"
-        << "blank-entry screen, Утверждение № 8; focus B1";
-    QTest::addRow("a digit leaves the focus where it is") << "Right*4" << "2 6" << "2600000"
-                                                         << "blank-entry screen, Утверждение № 3; focus B5";
-    QTest::addRow("a held digit keys one answer") << "" << "hold:4" << "4000000"
+    QTest::addRow("the keypad keys as the top row does") << ""
+                                                         << "Num+7 Num+6 Num+5 Num+4 Num+3 Num+2 Num+1"
+                                                         << "7654321"
+                                                         << "blank-entry screen, Утверждение № 8; focus B1";
+    QTest::addRow("a digit leaves the focus where it is") << "Right*4"
+                                                          << "2 6"
+                                                          << "2600000"
+                                                          << "blank-entry screen, Утверждение № 3; focus B5";
+    QTest::addRow("a held digit keys one answer") << ""
+                                                  << "hold:4"
+                                                  << "4000000"
                                                   << "blank-entry screen, Утверждение № 2; focus B1";
-    QTest::addRow("8, 9 and 0 key nothing") << "" << "8 9 0 Num+8 Num+0" << "0000000"
+    QTest::addRow("8, 9 and 0 key nothing") << ""
+                                            << "8 9 0 Num+8 Num+0"
+                                            << "0000000"
                                             << "blank-entry screen, Утверждение № 1; focus B1";
-    QTest::addRow("Ctrl and Alt with a digit key nothing") << "" << "Ctrl+4 Alt+4 Escape" << "0000000"
+    QTest::addRow("Ctrl and Alt with a digit key nothing") << ""
+                                                           << "Ctrl+4 Alt+4 Escape"
+                                                           << "0000000"
                                                            << "blank-entry screen, Утверждение № 1; focus B1";
-    QTest::addRow("digits with the menu open key nothing") << "" << "F10 1 2 Escape Escape" << "0000000"
+    QTest::addRow("digits with the menu open key nothing") << ""
+                                                           << "F10 1 2 Escape Escape"
+                                                           << "0000000"
                                                            << "blank-entry screen, Утверждение № 1; focus B1";
-    QTest::addRow("Shift with a digit keys it") << "" << "Shift+3" << "3000000"
+    QTest::addRow("Shift with a digit keys it") << ""
+                                                << "Shift+3"
+                                                << "3000000"
                                                 << "blank-entry screen, Утверждение № 2; focus B1";
 }
 
@@ -654,22 +677,29 @@ void tst_Keyboard::backspaceTakesTheLastAnswerBack_data()
     QTest::addColumn<QString>("keys");     // typed from item 1 of a sheet
     QTest::addColumn<QString>("answers");  // items 1 to 5
     QTest::addColumn<QString>("item");     // the item shown
-    QTest::addRow("on item 1 nothing happens") << "Backspace" << "00000"
+    QTest::addRow("on item 1 nothing happens") << "Backspace"
+                                               << "00000"
                                                << "1";
-    QTest::addRow("on item 2 item 1 comes back without its answer") << "5 Backspace" << "00000"
+    QTest::addRow("on item 2 item 1 comes back without its answer") << "5 Backspace"
+                                                                    << "00000"
                                                                     << "1";
-    QTest::addRow("the next press keys item 1 again") << "5 Backspace 2" << "20000"
+    QTest::addRow("the next press keys item 1 again") << "5 Backspace 2"
+                                                      << "20000"
                                                       << "2";
-    QTest::addRow("three presses back go back three items") << "1 2 3 4 Backspace*3" << "10000"
+    QTest::addRow("three presses back go back three items") << "1 2 3 4 Backspace*3"
+                                                            << "10000"
                                                             << "2";
-    QTest::addRow("back past item 1 stops at item 1") << "1 2 Backspace*5" << "00000"
+    QTest::addRow("back past item 1 stops at item 1") << "1 2 Backspace*5"
+                                                      << "00000"
                                                       << "1";
-    QTest::addRow("a held Backspace goes back one item") << "1 2 3 hold:Backspace" << "12000"
+    QTest::addRow("a held Backspace goes back one item") << "1 2 3 hold:Backspace"
+                                                         << "12000"
                                                          << "3";
     QTest::addRow("Backspace with the buttons, by Space") << "Right*6 Space Space Backspace Left*6 Space"
                                                           << "71000"
                                                           << "3";
-    QTest::addRow("Backspace with the menu open goes nowhere") << "1 2 F10 Backspace Escape Escape" << "12000"
+    QTest::addRow("Backspace with the menu open goes nowhere") << "1 2 F10 Backspace Escape Escape"
+                                                               << "12000"
                                                                << "3";
 }
 
