@@ -10,6 +10,8 @@
 
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWindow>
 
@@ -54,6 +56,7 @@ private slots:
     void radioButtonClearedByCodeCanBeSelectedAgain();
     void optionsByKeys_data();
     void optionsByKeys();
+    void aKeyboardFocusFramesTheOption();
 
     void tabFollowsTheDesignOrderNotTheCreationOrder();
 
@@ -329,6 +332,47 @@ void tst_Platform::optionsByKeys()
         if (option->focusPolicy() & Qt::TabFocus)
             stops << option->objectName();
     QCOMPARE(stops, QStringList{QString("o%1").arg(std::max(selected, 0))});
+}
+
+// An option without text gets a focus frame around its circle when the keyboard brought the
+// focus, and none when the mouse did, as the style frames a focused control's text.
+void tst_Platform::aKeyboardFocusFramesTheOption()
+{
+    QWidget window;
+    window.resize(120, 60);
+    auto* before = new Button(&window);
+    before->setGeometry(60, 10, 50, 25);
+    auto* option = new RadioButton(&window);
+    option->setGeometry(20, 20, 17, 17);
+    QWidget::setTabOrder(before, option);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(before->hasFocus());
+    QStyleOptionButton look;
+    look.initFrom(option);
+    const QRect circle = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &look, option);
+    // The pixels of the option outside its circle: where a frame around the circle is drawn.
+    auto aroundTheCircle = [&] {
+        const QImage image = option->grab().toImage();
+        QList<QRgb> pixels;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!circle.contains(QPoint(x, y) / image.devicePixelRatio()))
+                    pixels << image.pixel(x, y);
+        return pixels;
+    };
+    const QList<QRgb> unfocused = aroundTheCircle();
+
+    option->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(option->hasFocus());
+    QCOMPARE(aroundTheCircle(), unfocused);  // the mouse: no frame
+
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(option->hasFocus());
+    QVERIFY2(aroundTheCircle() != unfocused, "the keyboard: a frame around the circle");
 }
 
 // The Tab key follows each row's tab order within its parent, and a container's children take

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -77,6 +79,25 @@ void RadioButton::focusInEvent(QFocusEvent* event)
 {
     QRadioButton::focusInEvent(event);  // which makes the focused button the group's tab stop
     FixTabStop();
+}
+
+// The style marks a focused option only by its circle; the design's options have no text, around
+// which the style would draw its focus frame. So the frame is drawn around the circle, as the
+// style draws it, once the focus has come by the keyboard.
+void RadioButton::paintEvent(QPaintEvent* event)
+{
+    QRadioButton::paintEvent(event);
+    QStyleOptionButton button;
+    initStyleOption(&button);
+    if (!(button.state & QStyle::State_HasFocus) || !(button.state & QStyle::State_KeyboardFocusChange))
+        return;
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(button);
+    const QRect circle = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &button, this);
+    frame.rect = circle.adjusted(-2, -2, 2, 2).intersected(rect());
+    frame.backgroundColor = palette().color(backgroundRole());
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 void RadioButton::keyPressEvent(QKeyEvent* event)
