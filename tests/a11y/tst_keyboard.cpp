@@ -785,7 +785,7 @@ void tst_Keyboard::theKeysAreNamedAndAddNothingVisible()
     Windows windows;
     ui::TtulForm& form = windows.Main();
     const QString hint = form.Box2->toolTip();
-    for (const char* named : {"1–7", "цифровой клавиатуре", "1 — левая «3»", "4 — «0»", "7 — правая «3»", "Backspace"})
+    for (const char* named : {"1–7", "цифровая клавиатура", "1 — левая «3»", "4 — «0»", "7 — правая «3»", "Backspace"})
         QVERIFY2(hint.contains(QString::fromUtf8(named)), named);
     // The box holds the label and the seven buttons of its design, nothing more.
     QStringList children;

@@ -147,10 +147,11 @@ const SpeechDesign MainWindowSpeech[] = {
 // clang-format on
 
 // The keys that key a sheet faster, named where the answer buttons are.
-constexpr const char* BlankKeysHint =
-    "Клавиши 1–7 (также на цифровой клавиатуре) нажимают кнопки по порядку слева направо: "
-    "1 — левая «3», 4 — «0», 7 — правая «3».\n"
-    "Backspace — вернуться к предыдущему утверждению и ввести его ответ заново.";
+constexpr const char* BlankKeysHint = "Клавиши 1–7 (верхний ряд или цифровая клавиатура)\n"
+                                      "нажимают кнопки по порядку слева направо:\n"
+                                      "1 — левая «3», 4 — «0», 7 — правая «3».\n"
+                                      "Backspace — вернуться к предыдущему утверждению\n"
+                                      "и ввести его ответ заново.";
 
 template <typename Control>
 void Take(Control*& member, const QWidget* window, const char* name)
