@@ -710,8 +710,10 @@ void tst_Keyboard::backspaceTakesTheLastAnswerBack()
     QFETCH(QString, item);
     Windows windows;
     ui::TtulForm& form = windows.Main();
+    DialogCatcher dialogs;  // none is expected: one would say that a handler failed
     Type(form, "F10 Down Down Return");
     Type(form, keys);
+    QCOMPARE(dialogs.Seen().size(), std::size_t{0});
     QCOMPARE(form.blankLabel->Caption(), "Утверждение № " + item);
     QCOMPARE(QString::number(CurrentItem), item);
     QString stored;
@@ -731,6 +733,7 @@ void tst_Keyboard::aSheetCorrectedWithBackspace()
     const QStringList scores = ScoresOf(sheet);
     Windows windows;
     ui::TtulForm& form = windows.Main();
+    DialogCatcher dialogs;
     Type(form, "F10 Down Down Return");
     Type(form, "Backspace");  // on item 1: nothing
     QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus B1"));
@@ -756,6 +759,7 @@ void tst_Keyboard::aSheetCorrectedWithBackspace()
     Type(form, "Backspace 1 Num+4");
     QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, false));
+    QCOMPARE(dialogs.Seen().size(), std::size_t{0});
 }
 
 // A screen reader reads where Backspace led: the item number's label and the focused answer
