@@ -213,7 +213,9 @@ void tst_MainWindow::windowAsCreated()
     QCOMPARE(form.objectName(), QString("tulForm"));
     QCOMPARE(ui::tulForm, &form);
     QCOMPARE(form.windowTitle(), QString("Тест тулографии"));
-    QVERIFY(!form.windowIcon().isNull());
+    // No icon of its own: it shows the application's, the program's one icon.
+    QVERIFY(!form.testAttribute(Qt::WA_SetWindowIcon));
+    QVERIFY(!windows.About().testAttribute(Qt::WA_SetWindowIcon));
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(form.windowFlags() & Qt::WindowSystemMenuHint);

@@ -1,12 +1,12 @@
 #include "ui/artwork.h"
 
 #include <QColor>
-#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QPolygonF>
+#include <QSize>
+#include <QString>
 #include <QTransform>
 
 #include <algorithm>
@@ -262,59 +262,13 @@ QImage ApplicationIconImage(int size)
     }
 }
 
-namespace {
-
-QIcon DrawnApplicationIcon()
+QIcon ApplicationIcon()
 {
     QIcon icon;
-    for (const int size : ApplicationIconSizes)
-        icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
+    for (const int size : WindowIconSizes)
+        icon.addFile(QStringLiteral(":/tul/window-icon/%1.png").arg(size), QSize(size, size));
     return icon;
 }
-
-// The application icon, drawn at all its sizes the first time anything is asked of it, and from
-// then on that icon in every respect. A window system that shows no icon (the offscreen
-// platform) never has it drawn; one that does, draws it when it makes the window.
-class DeferredIconEngine final : public QIconEngine {
-public:
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        Drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return Drawn().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        return Drawn().pixmap(size, scale, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return Drawn().actualSize(size, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
-    {
-        return Drawn().availableSizes(mode, state);
-    }
-    bool isNull() override { return false; }
-    QString key() const override { return QStringLiteral("tul.DeferredIconEngine"); }
-    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
-
-private:
-    const QIcon& Drawn()
-    {
-        if (icon_.isNull())
-            icon_ = DrawnApplicationIcon();
-        return icon_;
-    }
-
-    QIcon icon_;
-};
-
-}  // namespace
-
-QIcon ApplicationIcon() { return QIcon(new DeferredIconEngine); }
 
 QImage AboutLogoImage()
 {

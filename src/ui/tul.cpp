@@ -2,7 +2,6 @@
 
 #include "platform/binding.h"
 #include "ui/about.h"
-#include "ui/artwork.h"
 #include "ui/design.h"
 
 #include <stdexcept>
@@ -157,7 +156,6 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     tulForm = this;  // valid from here on, so that FormCreate can use it
     setObjectName("tulForm");
     setWindowTitle(QStringLiteral("Тест тулографии"));
-    setWindowIcon(ApplicationIcon());
     SetWindowFont(WindowFont);
     SetColour(Colour::BtnFace);
     move(62, 11);
