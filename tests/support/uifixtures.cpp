@@ -1,5 +1,6 @@
 #include "uifixtures.h"
 
+#include "platform/focus.h"
 #include "questionnaire/answers.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@ namespace tul::testsupport {
 
 Windows::Windows()
 {
+    platform::InstallInputWatch();  // as the program does at start-up
     CurrentItem = 0;
     Answers.Clear();
     main_ = std::make_unique<ui::TtulForm>();

@@ -15,8 +15,8 @@
 
 namespace tul::testsupport {
 
-// Creates the main window and the about window as start-up does (the store cleared,
-// CurrentItem 0), shows the main window and waits until it is exposed.
+// Creates the main window and the about window as start-up does (the input watch installed,
+// the store cleared, CurrentItem 0), shows the main window and waits until it is exposed.
 class Windows {
 public:
     Windows();

@@ -6,9 +6,9 @@
 // /proc/self/fd/N, which opens exactly the file already looked at whatever happens to the name
 // meanwhile.
 
-#include "platform/textfile.h"
+#include "text/textfile.h"
 
-#include "platform/inouterror.h"
+#include "text/inouterror.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tul::platform {
+namespace tul::text {
 namespace {
 
 // A name that keeps vanishing between the exclusive create and the look at what took its place
@@ -195,4 +195,4 @@ void TextFile::CloseQuietly() noexcept
         ::close(static_cast<int>(handle));
 }
 
-}  // namespace tul::platform
+}  // namespace tul::text

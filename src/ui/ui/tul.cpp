@@ -1,8 +1,12 @@
 #include "ui/tul.h"
 
 #include "platform/binding.h"
+#include "platform/design.h"
+#include "platform/focus.h"
+#include "platform/speech.h"
 #include "ui/about.h"
-#include "ui/design.h"
+#include "ui/fonts.h"
+#include "ui/spokenscore.h"
 
 #include <stdexcept>
 #include <string>
@@ -16,7 +20,6 @@ namespace {
 using platform::Colour;
 using platform::ControlDesign;
 using platform::NoTabStop;
-using platform::Reading;
 using platform::SpeechDesign;
 using Kind = platform::ControlKind;
 using enum platform::ControlOption;
@@ -132,12 +135,12 @@ const SpeechDesign MainWindowSpeech[] = {
     {"B5",       ScaleNames[4],      ScaleMeanings[4], ItemContext,  {"blankLabel"}},
     {"B6",       ScaleNames[5],      ScaleMeanings[5], ItemContext,  {"blankLabel"}},
     {"B7",       ScaleNames[6],      ScaleMeanings[6], ItemContext,  {"blankLabel"}},
-    {"ojLab",    nullptr,            "Общий балл",       nullptr,    {},                     Reading::Score},
-    {"s1Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     Reading::Score},
-    {"s2Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     Reading::Score},
-    {"s3lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     Reading::Score},
-    {"s4lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     Reading::Score},
-    {"s5lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     Reading::Score},
+    {"ojLab",    nullptr,            "Общий балл",       nullptr,    {},                     SpokenScore},
+    {"s1Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
+    {"s2Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
+    {"s3lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
+    {"s4lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
+    {"s5lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
 };
 // clang-format on
 

@@ -1,7 +1,10 @@
 #include "ui/about.h"
 
 #include "ui/artwork.h"
-#include "ui/design.h"
+#include "ui/fonts.h"
+
+#include "platform/design.h"
+#include "platform/speech.h"
 
 namespace tul::ui {
 

@@ -1,9 +1,9 @@
 // On-screen mode: the respondent reads the instruction, then answers the twenty items one
 // at a time by selecting an option and pressing "Продолжить".
 
-#include "platform/ansi.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/content.h"
+#include "ui/ansi.h"
 #include "ui/tul.h"
 
 namespace tul::ui {
@@ -15,8 +15,8 @@ using platform::Visible;
 void ShowItem()
 {
     const TItemPair& item = Items[CurrentItem];
-    tulForm->Lableft->SetCaption(platform::FromWindows1251(item.Left.view()));
-    tulForm->Labright->SetCaption(platform::FromWindows1251(item.Right.view()));
+    tulForm->Lableft->SetCaption(ui::FromWindows1251(item.Left.view()));
+    tulForm->Labright->SetCaption(ui::FromWindows1251(item.Right.view()));
 }
 
 void ClearOptions()

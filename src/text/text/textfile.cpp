@@ -1,15 +1,15 @@
 // The part of the text files that is the same on every system: the buffer, the lines and the end
 // of the file over it (found by textscan), and the state checks.
 
-#include "platform/textfile.h"
+#include "text/textfile.h"
 
-#include "platform/inouterror.h"
-#include "platform/textscan.h"
+#include "text/inouterror.h"
+#include "text/textscan.h"
 
 #include <new>
 #include <utility>
 
-namespace tul::platform {
+namespace tul::text {
 namespace {
 
 // The buffer starts on a page: copying from the system into a buffer that is not aligned to at
@@ -123,4 +123,4 @@ void TextFile::ForgetBuffer() noexcept
     linesAhead_ = 0;
 }
 
-}  // namespace tul::platform
+}  // namespace tul::text

@@ -4,7 +4,7 @@
 // Windows-1251 text. Built only at compile time from a UTF-8 literal, so content that is too long
 // or that Windows-1251 cannot hold stops the build instead of reaching a respondent's screen.
 
-#include "platform/windows1251.h"
+#include "questionnaire/windows1251.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@ inline void MalformedUtf8() {}
 
 constexpr char EncodeWindows1251(char32_t codePoint)
 {
-    const int byte = platform::windows1251::Encode(codePoint);
+    const int byte = windows1251::Encode(codePoint);
     if (byte < 0)
         CharacterNotInWindows1251();
     return static_cast<char>(byte);

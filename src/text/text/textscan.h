@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace tul::platform::textscan {
+namespace tul::text::textscan {
 
 // What a filled buffer holds: where its text ends (at the first byte 26, or at its end), and how
 // many LFs come before that.
@@ -25,4 +25,4 @@ Scan ScanBufferWith(Vectors vectors, const unsigned char* p, std::size_t n);
 // The offset of the last LF in [p, p + n), which must hold one.
 std::size_t LastLineFeed(const unsigned char* p, std::size_t n);
 
-}  // namespace tul::platform::textscan
+}  // namespace tul::text::textscan

@@ -1,15 +1,15 @@
 // The search of a filled buffer for where its text ends and for its LFs, with the vector
 // instructions of the processor where it has them.
 
-#include "platform/textscan.h"
+#include "text/textscan.h"
 
-#include "platform/textfile.h"
+#include "text/textfile.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
-namespace tul::platform::textscan {
+namespace tul::text::textscan {
 namespace {
 
 constexpr unsigned char kCtrlZ = 26;
@@ -158,4 +158,4 @@ std::size_t LastLineFeed(const unsigned char* p, std::size_t n)
     return i;
 }
 
-}  // namespace tul::platform::textscan
+}  // namespace tul::text::textscan

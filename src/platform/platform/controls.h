@@ -1,64 +1,20 @@
 #pragma once
 
+// The control classes a design is built from (Label, StaticText, RadioButton, Memo, Button,
+// GroupBox, Panel, Image), each a Qt widget that behaves as the design's control does, and the
+// design's terms for a control's caption, place and visibility. Building them from design rows
+// is in design.h; spoken names in speech.h; where the keyboard focus goes in focus.h.
+
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include <array>
 #include <functional>
-#include <span>
-#include <vector>
 
 namespace tul::platform {
-
-// Colours by the names the design uses: the system colours come from the palette where it
-// has a matching role and are the classic desktop values otherwise.
-enum class Colour { Inherited, BtnFace, ScrollBar, ActiveBorder, WindowText, Navy, Black };
-QColor ToQColor(Colour colour);
-
-// A font as the design gives it: the face, the character height in pixels (the em size),
-// the style and the colour. Faces that Linux does not have are mapped to installed ones
-// with Cyrillic and close metrics.
-struct FontDesign {
-    const char* face;
-    int pixelHeight;
-    bool bold;
-    bool underline;
-    Colour colour;
-};
-QFont ToQFont(const FontDesign& design);
-
-enum class ControlKind { GroupBox, Memo, Button, Label, StaticText, RadioButton, Panel, Image };
-
-enum ControlOption : unsigned {
-    Hidden = 1u << 0,
-    Disabled = 1u << 1,
-    AutoSize = 1u << 2,  // the label takes its caption's size on every change
-    WordWrap = 1u << 3,
-    Centred = 1u << 4,      // text centred horizontally and vertically
-    Transparent = 1u << 5,  // a label that does not paint its background
-};
-
-inline constexpr int NoTabStop = -1;
-
-// One row of a window's design: a control with its place, caption and settings as created.
-// Rows come in creation order, each parent before its children; later rows lie above
-// earlier siblings where they overlap.
-struct ControlDesign {
-    const char* name;
-    ControlKind kind;
-    const char* parent;  // nullptr: the window's client area
-    int left, top, width, height;
-    const char* caption;               // UTF-8; lines separated by '\n' for a memo
-    const FontDesign* font = nullptr;  // nullptr: the parent's font
-    int tabOrder = NoTabStop;          // among the siblings
-    unsigned options = 0;
-    Colour colour = Colour::Inherited;
-};
 
 // A label; with AutoSize it takes its caption's size on every change, left and top kept
 // (a word-wrapped one keeps its width and takes the height of its lines).
@@ -159,45 +115,6 @@ private:
     void DrawPicture();
     std::function<QImage()> draw_;
 };
-
-// Builds a window's controls from its design rows and chains the Tab order within each
-// parent. Returns the controls in creation order.
-std::vector<QWidget*> BuildControls(std::span<const ControlDesign> design, QWidget* clientArea);
-
-// How a control reads to a screen reader, beside what it shows: a name, and a description of
-// what it means. `context` completes the description with the current captions of up to two
-// labels ("%1", "%2"), kept up to date as those captions change and left out while any of
-// them is empty.
-enum class Reading {
-    Caption,  // the name is `spokenName`, or else the caption as the toolkit reads it
-    Score,    // a result label: its title and its score, whatever fills the space between
-};
-
-struct SpeechDesign {
-    const char* name;  // the control's design name; the window's own name for the window
-    const char* spokenName = nullptr;
-    const char* description = nullptr;
-    const char* context = nullptr;
-    std::array<const char*, 2> contextLabels{};
-    Reading reading = Reading::Caption;
-};
-
-// Gives the controls of a window (and the window itself) their spoken names and descriptions.
-void DescribeControls(std::span<const SpeechDesign> speech, QWidget* window);
-
-// A result caption as a listener hears it: "Цели ____ 26" and "Цели" with padding and 26 both
-// read "Цели: 26"; a caption without a score reads as its title alone.
-QString SpokenScore(const QString& caption);
-
-// The keyboard focus rests only on a control that the Tab key can reach: shown, enabled and a
-// tab stop. When the control that has it is hidden or disabled or stops being a tab stop, or
-// no control has it, it moves to the first tab stop of the window's screen, in the tab order;
-// where the screen has none, no control keeps it. Checked after every event handler.
-void SettleFocus(QWidget* window);
-void SettleFocusOfAllWindows();
-
-// The menu bar by keyboard: F10 opens the first menu, as Alt followed by Down does.
-void BindMenuKeys(QMenuBar* menuBar);
 
 // The caption as the design means it, whatever the kind (group box title, button text,
 // label text, memo lines).

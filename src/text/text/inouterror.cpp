@@ -1,9 +1,9 @@
-#include "platform/inouterror.h"
+#include "text/inouterror.h"
 
 #include <cerrno>
 #include <string>
 
-namespace tul::platform {
+namespace tul::text {
 namespace {
 
 std::string MessageFor(int code)
@@ -48,4 +48,4 @@ int OsCodeFromErrno(int err, IoDirection direction)
 
 void RaiseLastOsError(IoDirection direction) { throw InOutError(OsCodeFromErrno(errno, direction)); }
 
-}  // namespace tul::platform
+}  // namespace tul::text

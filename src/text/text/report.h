@@ -3,9 +3,9 @@
 // The report step of the results screen, apart from the window so that it can run on a worker
 // thread and be driven by tests and the fuzzer without a window.
 
-#include "platform/textfile.h"
+#include "text/textfile.h"
 
-namespace tul::ui {
+namespace tul::text {
 
 inline constexpr const char* ReportFileName = "report.txt";
 
@@ -14,6 +14,6 @@ inline constexpr const char* ReportFileName = "report.txt";
 // InOutError from the operation that failed; ReportFile, if left open, closes when destroyed.
 // The rules of TextFile hold: only "report.txt" itself is ever created, never through a link,
 // and only a regular file is read, wherever links lead (anything else: "File access denied").
-void RunReportStep(platform::TextFile& ReportFile);
+void RunReportStep(TextFile& ReportFile);
 
-}  // namespace tul::ui
+}  // namespace tul::text

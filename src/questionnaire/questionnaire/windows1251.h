@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-namespace tul::platform::windows1251 {
+namespace tul::windows1251 {
 
 // Code points of the bytes 0x80 to 0xBF; 0 marks 0x98, which Windows-1251 leaves unassigned.
 // 0xC0 to 0xFF are the Cyrillic letters U+0410 to U+044F in order, 0x00 to 0x7F are ASCII.
@@ -58,4 +58,4 @@ constexpr int Encode(char32_t codePoint)
     return -1;
 }
 
-}  // namespace tul::platform::windows1251
+}  // namespace tul::windows1251

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-namespace tul::platform {
+namespace tul::ui {
 
 // Shows single-byte Windows-1251 text, as the questionnaire stores it.
 QString FromWindows1251(std::string_view text);
 
-}  // namespace tul::platform
+}  // namespace tul::ui

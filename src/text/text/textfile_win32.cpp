@@ -2,9 +2,9 @@
 // The codes the messages name are Windows' own (2 file not found, 3 path not found, 4 too many
 // open files, 5 access denied), so every code passes through as it is.
 
-#include "platform/textfile.h"
+#include "text/textfile.h"
 
-#include "platform/inouterror.h"
+#include "text/inouterror.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -13,7 +13,7 @@
 
 #include <limits>
 
-namespace tul::platform {
+namespace tul::text {
 namespace {
 
 // Other programs may read, write, rename or delete the file while it is open here.
@@ -186,4 +186,4 @@ void TextFile::CloseQuietly() noexcept
         ::CloseHandle(FromHandle(handle));
 }
 
-}  // namespace tul::platform
+}  // namespace tul::text

@@ -1,8 +1,8 @@
-#include "platform/ansi.h"
+#include "ui/ansi.h"
 
-#include "platform/windows1251.h"
+#include "questionnaire/windows1251.h"
 
-namespace tul::platform {
+namespace tul::ui {
 
 // Decoded through the program's own table rather than the toolkit's codecs: a Qt built without
 // ICU, as for Windows, has no Windows-1251 codec and would show empty statements.
@@ -15,4 +15,4 @@ QString FromWindows1251(std::string_view text)
     return out;
 }
 
-}  // namespace tul::platform
+}  // namespace tul::ui

@@ -1,10 +1,10 @@
 // The results screen: scoring one respondent and showing the six scores.
 
 #include "platform/offthread.h"
-#include "platform/textfile.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/scoring.h"
-#include "ui/report.h"
+#include "text/report.h"
+#include "text/textfile.h"
 #include "ui/tul.h"
 
 #include <QLocale>
@@ -31,16 +31,16 @@ void AppendScore(platform::Label* label, std::uint8_t score)
 // while the program ends still has its file.
 void RunReportStepOffThread()
 {
-    auto ReportFile = std::make_shared<platform::TextFile>();
+    auto ReportFile = std::make_shared<text::TextFile>();
     platform::ProgressNote note;
     note.title = tulForm->windowTitle();
     note.text = QStringLiteral("Идёт чтение файла «%1».\nРезультаты появятся, когда чтение закончится.")
-                    .arg(QString::fromUtf8(ReportFileName));
+                    .arg(QString::fromUtf8(text::ReportFileName));
     note.howFar = [ReportFile] {
         return QStringLiteral("Прочитано байт: ") +
                QLocale(QLocale::Russian, QLocale::Russia).toString(qulonglong{ReportFile->BytesRead()});
     };
-    platform::RunOffThread([ReportFile] { RunReportStep(*ReportFile); }, note);
+    platform::RunOffThread([ReportFile] { text::RunReportStep(*ReportFile); }, note);
 }
 
 }  // namespace

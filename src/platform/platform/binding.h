@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
 
 #include <QAction>
 #include <QObject>

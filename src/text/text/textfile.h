@@ -32,7 +32,7 @@
 #include <memory>
 #include <string>
 
-namespace tul::platform {
+namespace tul::text {
 
 // True only for an existing file that is not a directory. Links are followed, so a dangling link
 // or a link loop counts as absent, like a directory.
@@ -139,4 +139,4 @@ private:
     std::atomic<std::uint64_t> bytesRead_{0};
 };
 
-}  // namespace tul::platform
+}  // namespace tul::text

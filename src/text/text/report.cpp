@@ -1,13 +1,13 @@
-#include "ui/report.h"
+#include "text/report.h"
 
-namespace tul::ui {
+namespace tul::text {
 
 // The file is created exclusively, never truncated, in case another program wrote it after
 // the existence test.
-void RunReportStep(platform::TextFile& ReportFile)
+void RunReportStep(TextFile& ReportFile)
 {
     ReportFile.Assign(ReportFileName);
-    if (!platform::FileExists(ReportFileName))
+    if (!FileExists(ReportFileName))
         ReportFile.CreateNew();
     ReportFile.Reset();
     while (!ReportFile.Eof())
@@ -15,4 +15,4 @@ void RunReportStep(platform::TextFile& ReportFile)
     ReportFile.Close();
 }
 
-}  // namespace tul::ui
+}  // namespace tul::text

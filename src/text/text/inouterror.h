@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace tul::platform {
+namespace tul::text {
 
 // The codes an InOutError carries. 2 to 5 have texts of their own; every other code reads
 // "I/O error <code>". 100 and 101 are the classic codes of a disk read and a disk write error,
@@ -54,4 +54,4 @@ int OsCodeFromErrno(int err, IoDirection direction);
 // Throws InOutError for the current errno; call it straight after the failing call.
 [[noreturn]] void RaiseLastOsError(IoDirection direction);
 
-}  // namespace tul::platform
+}  // namespace tul::text
