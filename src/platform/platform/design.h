@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tul::platform {
@@ -62,5 +64,17 @@ struct ControlDesign {
 // Builds a window's controls from its design rows and chains the Tab order within each
 // parent. Returns the controls in creation order.
 std::vector<QWidget*> BuildControls(std::span<const ControlDesign> design, QWidget* clientArea);
+
+// Points `member` at the control of `window` that its design names `name`, of the class the
+// design made it. The lookup every window makes once built: a name the design does not have,
+// or a control of another class, is a fault of the program and throws std::logic_error.
+template <typename Control>
+void Take(Control*& member, const QWidget* window, const char* name)
+{
+    member = window->findChild<Control*>(name);
+    if (!member)
+        throw std::logic_error("the window " + window->objectName().toStdString() + " has no " +
+                               Control::staticMetaObject.className() + " named " + name);
+}
 
 }  // namespace tul::platform

@@ -15,6 +15,7 @@ namespace {
 using platform::Colour;
 using platform::ControlDesign;
 using platform::NoTabStop;
+using platform::Take;
 using Kind = platform::ControlKind;
 using enum platform::ControlOption;
 
@@ -57,11 +58,11 @@ TAboutBox::TAboutBox() : Form(Frame::Single)
 
     platform::BuildControls(AboutDesign, ClientArea());
     platform::DescribeControls(AboutSpeech, this);
-    Panel1 = findChild<platform::Panel*>("Panel1");
-    ProgramIcon = findChild<platform::Image*>("ProgramIcon");
-    ProductName = findChild<platform::Label*>("ProductName");
-    Label1 = findChild<platform::Label*>("Label1");
-    Label2 = findChild<platform::Label*>("Label2");
+    Take(Panel1, this, "Panel1");
+    Take(ProgramIcon, this, "ProgramIcon");
+    Take(ProductName, this, "ProductName");
+    Take(Label1, this, "Label1");
+    Take(Label2, this, "Label2");
     ProgramIcon->SetPicture(AboutLogoImage);
 }
 

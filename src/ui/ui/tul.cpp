@@ -7,9 +7,7 @@
 #include "ui/about.h"
 #include "ui/fonts.h"
 #include "ui/spokenscore.h"
-
-#include <stdexcept>
-#include <string>
+#include "ui/texts.h"
 
 namespace tul::ui {
 
@@ -21,6 +19,7 @@ using platform::Colour;
 using platform::ControlDesign;
 using platform::NoTabStop;
 using platform::SpeechDesign;
+using platform::Take;
 using Kind = platform::ControlKind;
 using enum platform::ControlOption;
 
@@ -47,15 +46,7 @@ const ControlDesign MainWindowDesign[] = {
     {"StaticText5", Kind::StaticText, "Box1", 246,  93,  11,  17, "1", &DigitFont, 11},
     {"StaticText6", Kind::StaticText, "Box1", 286,  93,  11,  17, "2", &DigitFont, 12},
     {"StaticText7", Kind::StaticText, "Box1", 322,  93,  11,  17, "3", &DigitFont, 13},
-    {"Memo1",       Kind::Memo,       nullptr, 56,  32, 369, 105,
-    "Инструкция\n"
-    "\n"
-    "    Вам будут предложены пары противоположных утверждений.\n"
-    "Ваша задача — выбрать в каждой паре то, что, на ваш взгляд, точнее \n"
-    "соответствует действительности, и отметить одну из цифр: 1, 2 или \n"
-    "3, в зависимости от того, насколько вы уверены в сделанном выборе \n"
-    "(или 0, если оба утверждения кажутся вам одинаково верными).",
-                                                             &WindowFont, 1, Hidden, Colour::ScrollBar},
+    {"Memo1",       Kind::Memo,       nullptr, 56,  32, 369, 105, InstructionText, &WindowFont, 1, Hidden, Colour::ScrollBar},
     {"next",        Kind::Button,     nullptr, 440, 16,  75,  25, "Продолжить", nullptr, 2, Hidden},
     {"next1",       Kind::Button,     nullptr, 440, 48, 160,  25, "Следующий испытуемый", nullptr, 3, Hidden},
     {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку соотвествующую ответу в бланке", nullptr, 4, Hidden},
@@ -144,21 +135,13 @@ const SpeechDesign MainWindowSpeech[] = {
 };
 // clang-format on
 
-template <typename Control>
-void Take(Control*& member, const QWidget* window, const char* name)
-{
-    member = window->findChild<Control*>(name);
-    if (!member)
-        throw std::logic_error(std::string("the main window has no control ") + name);
-}
-
 }  // namespace
 
 TtulForm::TtulForm() : Form(Frame::Sizeable)
 {
     tulForm = this;  // valid from here on, so that FormCreate can use it
     setObjectName("tulForm");
-    setWindowTitle(QStringLiteral("Тест тулографии"));
+    setWindowTitle(QString::fromUtf8(WindowTitle));
     SetWindowFont(WindowFont);
     SetColour(Colour::BtnFace);
     move(62, 11);

@@ -1,5 +1,8 @@
 #pragma once
 
+// The main window, TtulForm: its controls, its handlers by the file that defines them, and the
+// procedures of its unit.
+
 #include "platform/controls.h"
 #include "platform/form.h"
 
@@ -46,7 +49,13 @@ public:
     platform::Label* s5lab;
     platform::Button* next3;
 
+    // The handlers, by the file that defines each.
+    // tul.cpp: the window as created, and the menu items "Выход" and "О программе".
     void FormCreate();
+    void exitClick();
+    void aboutClick();
+
+    // onscreen.cpp: on-screen mode, from "Выполнить" through the instruction and the items.
     void bgntestClick();
     void nextClick();
     void R1Click();
@@ -56,8 +65,9 @@ public:
     void R5Click();
     void R6Click();
     void R7Click();
-    void next1Click();
-    void aboutClick();
+    void next3Click();
+
+    // blank.cpp: blank-entry mode, from "Ввод с бланков" through the answer buttons.
     void blankClick();
     void B1Click();
     void B2Click();
@@ -66,14 +76,16 @@ public:
     void B5Click();
     void B6Click();
     void B7Click();
-    void exitClick();
-    void next3Click();
+    void next1Click();
 
 private:
+    // tul.cpp
     void BuildMenu();
     void TakeControls();
     void BindEvents();
+    // onscreen.cpp
     void OptionClick(platform::RadioButton* option, int code);
+    // blank.cpp
     void AnswerButtonClick(int code);
 };
 
@@ -81,10 +93,13 @@ private:
 extern TtulForm* tulForm;
 
 // Procedures of the main window's unit; they reach the controls through tulForm.
-void ShowResults();
+// onscreen.cpp
 void ShowItem();
 void ClearOptions();
+// blank.cpp
 void AdvanceBlankItem();
+// results.cpp
+void ShowResults();
 void PutPlaceholderCaptions();  // the captions that come back before each later respondent
 
 }  // namespace tul::ui
