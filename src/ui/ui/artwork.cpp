@@ -1,9 +1,11 @@
 #include "ui/artwork.h"
 
 #include <QColor>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPolygonF>
 #include <QSize>
 #include <QString>
@@ -262,13 +264,53 @@ QImage ApplicationIconImage(int size)
     }
 }
 
-QIcon ApplicationIcon()
-{
-    QIcon icon;
-    for (const int size : WindowIconSizes)
-        icon.addFile(QStringLiteral(":/tul/window-icon/%1.png").arg(size), QSize(size, size));
-    return icon;
-}
+namespace {
+
+// The compiled-in pictures, read the first time anything is asked of the icon, and from then on
+// that icon in every respect. A window system that shows no icon (the offscreen platform) never
+// has them read, nor the toolkit's list of image formats loaded to read them; X reads them once,
+// when it makes the window.
+class CompiledInIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Read().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Read().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Read().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Read().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Read().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("tul.CompiledInIconEngine"); }
+    QIconEngine* clone() const override { return new CompiledInIconEngine(*this); }
+
+private:
+    const QIcon& Read()
+    {
+        if (icon_.isNull())
+            for (const int size : WindowIconSizes)
+                icon_.addFile(QStringLiteral(":/tul/window-icon/%1.png").arg(size), QSize(size, size));
+        return icon_;
+    }
+
+    QIcon icon_;
+};
+
+}  // namespace
+
+QIcon ApplicationIcon() { return QIcon(new CompiledInIconEngine); }
 
 QImage AboutLogoImage()
 {

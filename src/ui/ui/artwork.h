@@ -26,8 +26,9 @@ inline constexpr std::array<int, 3> WindowIconSizes{16, 32, 48};
 
 // The program's one icon, set on the application once; every window shows it. The pictures of
 // ApplicationIconImage at WindowIconSizes, drawn when the program is built and compiled into it
-// (packaging/CMakeLists.txt, the tul_window_icon library), so that nothing is drawn at start-up.
-// A null icon where that library is not linked in. Needs a QGuiApplication.
+// (packaging/CMakeLists.txt, the tul_window_icon library), so that nothing is drawn at start-up;
+// they are read when the window system first asks for the icon. Without that library the icon
+// has no size. Needs a QGuiApplication.
 QIcon ApplicationIcon();
 
 // The about window's logo: 45 wide, 143 high, 24 bits per pixel, the word "ТУЛ" in
