@@ -113,12 +113,12 @@ long StatusKiB(const char* field) { return ProcKiB("/proc/self/status", field); 
 // a gigabyte and a half.
 
 char scratch[4096];
-char scratchFiles[4][4096];
+char scratchFiles[8][4096];
 int scratchFileCount = 0;
 
 void RegisterScratchFile(const std::string& path)
 {
-    if (scratchFileCount == 4)
+    if (scratchFileCount == 8)
         Fail("too many scratch files");
     std::snprintf(scratchFiles[scratchFileCount++], sizeof scratchFiles[0], "%s", path.c_str());
 }
