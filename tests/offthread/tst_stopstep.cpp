@@ -320,7 +320,7 @@ void tst_StopStep::fiftyStopsLeaveNothingBehind()
     QVERIFY2(handlesLeft == 0 || (UnderWine() && handlesLeft == 1),
              qPrintable(QString("%1 descriptors or handles left after 45 stops").arg(handlesLeft)));
     QCOMPARE(ThreadCount(), threads);
-    // One report step's buffer is 768 KiB; a progress window kept, even hidden, a descriptor and
+    // One report step's buffer is 256 KiB; a progress window kept, even hidden, a descriptor and
     // 1.1 MiB of heap. What the toolkit's caches take levels off at some 20 KiB.
     if (memory.heapInUse >= 0) {
         QVERIFY2(after.heapInUse - memory.heapInUse < 96LL * 1024,
