@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 #ifdef _WIN32
@@ -35,6 +36,9 @@ class tst_ErrorBox : public QObject {
 private slots:
     void lineForEachMessage_data();
     void lineForEachMessage();
+    void boxOfARealFailure_data();
+    void boxOfARealFailure();
+    void longFolderKeepsTheBoxOnTheScreen();
     void reportStepTellsWhatItWasDoing_data();
     void reportStepTellsWhatItWasDoing();
 };
@@ -158,6 +162,106 @@ void tst_ErrorBox::lineForEachMessage()
     QFETCH(QString, line);
     QCOMPARE(QString::fromUtf8(platform::InOutError(code).what()), message);
     QCOMPARE(ui::FailureLine(code, operation, folder, mode), line);
+}
+
+// The real windows, a real failure, and the box as the user meets it: the message, the line
+// with this folder, a screen reader given the line too, nothing of it cut off; and the way on
+// that the line gives leads to the sheet's results once the cause is gone.
+void tst_ErrorBox::boxOfARealFailure_data()
+{
+    QTest::addColumn<EntryMode>("mode");
+    QTest::addColumn<QString>("inTheWay");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<ReportOperation>("operation");
+    QTest::newRow("blank-entry mode, a directory named report.txt")
+        << EntryMode::BlankEntry << "directory" << "File access denied." << 5 << ReportOperation::Creating;
+    QTest::newRow("on screen, a directory named report.txt")
+        << EntryMode::OnScreen << "directory" << "File access denied." << 5 << ReportOperation::Creating;
+#ifndef _WIN32
+    // The system can no longer name a working directory that was removed.
+    QTest::newRow("blank-entry mode, the working folder removed")
+        << EntryMode::BlankEntry << "removed" << "File not found." << 2 << ReportOperation::Creating;
+#endif
+}
+
+void tst_ErrorBox::boxOfARealFailure()
+{
+    QFETCH(EntryMode, mode);
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, message);
+    QFETCH(int, code);
+    QFETCH(ReportOperation, operation);
+    ScopedWorkingDirectory directory;
+    QVERIFY(directory.IsValid());
+    QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    if (inTheWay == "directory") {
+        QVERIFY(QDir(directory.Path()).mkdir("report.txt"));
+    } else {
+        QVERIFY(QDir(directory.Path()).removeRecursively());
+        folder.clear();
+    }
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    const QList<int> sheet = Sheet("71263544712635441235");  // scores 91, 26, 36, 27, 20, 27, by hand
+    {
+        DialogCatcher dialogs;
+        if (mode == EntryMode::BlankEntry) {
+            QVERIFY(Choose(form.blank));
+            QVERIFY(PressAnswerButtons(form, sheet));
+        } else {
+            QVERIFY(Choose(form.bgntest));
+            QVERIFY(Press(form.next));
+            QVERIFY(AnswerOnScreen(form, sheet));
+        }
+        QCOMPARE(dialogs.Seen().size(), std::size_t(1));
+        const SeenDialog& box = dialogs.Seen().front();
+        QCOMPARE(box.text, message);
+        const QString line = ui::FailureLine(code, operation, folder, mode);
+        QCOMPARE(box.informativeText, line);
+        QCOMPARE(box.accessibleDescription, line);
+        QVERIFY(box.informativeTextFits);
+        // The folder stands whole on one line; the text reads in a few lines.
+        if (!folder.isEmpty())
+            QVERIFY2(std::any_of(box.informativeLines.begin(), box.informativeLines.end(),
+                                 [&](const QString& shown) { return shown.contains(folder); }),
+                     qPrintable(box.informativeLines.join(u'|')));
+        QVERIFY2(box.informativeLines.size() <= 4, qPrintable(box.informativeLines.join(u'|')));
+    }
+    if (inTheWay != "directory")
+        return;  // a removed working folder does not come back
+    QVERIFY(QDir(directory.Path()).rmdir("report.txt"));
+    DialogCatcher none;
+    if (mode == EntryMode::BlankEntry)
+        QVERIFY(PressAnswerButtons(form, {sheet.back()}));  // "press the last answer again"
+    else
+        QVERIFY(Press(form.next3));  // "press «Продолжить» again"
+    QVERIFY(none.Seen().empty());
+    QCOMPARE(ResultCaptions(form), CaptionsWithScores({"91", "26", "36", "27", "20", "27"}, false));
+}
+
+// A folder too long for any box: the box stays on the screen, and the line, broken after the
+// folder separators, is all there.
+void tst_ErrorBox::longFolderKeepsTheBoxOnTheScreen()
+{
+    ScopedWorkingDirectory directory;
+    QVERIFY(directory.IsValid());
+    QString deep = directory.Path();
+    for (int i = 0; i < 8; ++i)
+        deep += QString("/очень_длинное_имя_папки_%1").arg(i);
+    QVERIFY(QDir().mkpath(deep + "/report.txt"));
+    QVERIFY(QDir::setCurrent(deep));
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    DialogCatcher dialogs;
+    QVERIFY(Choose(form.blank));
+    QVERIFY(PressAnswerButtons(form, Sheet("44444444444444444444")));
+    QVERIFY(QDir::setCurrent(directory.Path()));
+    QCOMPARE(dialogs.Seen().size(), std::size_t(1));
+    const SeenDialog& box = dialogs.Seen().front();
+    QCOMPARE(box.informativeText, ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep),
+                                                  EntryMode::BlankEntry));
+    QVERIFY(box.informativeTextFits);
 }
 
 // The step's error is still the input/output error (code and message), with the operation that

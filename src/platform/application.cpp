@@ -4,9 +4,14 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace tul::platform {
 
@@ -27,12 +32,84 @@ QString ExceptionDialogText(const QString& message)
     return message;
 }
 
+namespace {
+
+ErrorExplanation& Explanation()
+{
+    static ErrorExplanation explanation;
+    return explanation;
+}
+
+// The widest the informative text may make the box: the toolkit keeps a message box within
+// the screen's width if the screen is at most 1024 pixels wide, else within its width less 480
+// and at most 1000, and the icon and the margins take their share of that.
+int WidestInformativeText(const QWidget& box)
+{
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return 600;
+    const int screenWidth = screen->availableGeometry().width();
+    const int boxLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    return std::max(200, std::min(boxLimit - 160, screenWidth * 2 / 3));
+}
+
+// The text with every place where a word may be broken after one of "/", "\\" and "-" taken
+// away (a word joiner put after it) or, with `breakable`, a place to break put after each "/" and
+// "\\" instead, for a word that no box can hold.
+QString WithBreaks(const QString& text, bool breakable)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        out += c;
+        const bool inWord = i + 1 < text.size() && !text[i + 1].isSpace();
+        if (!inWord)
+            continue;
+        if (breakable && (c == u'/' || c == u'\\'))
+            out += QChar(0x200B);  // zero width space
+        else if (!breakable && (c == u'/' || c == u'\\' || c == u'-'))
+            out += QChar(0x2060);  // word joiner
+    }
+    return out;
+}
+
+// Sets the informative text so that it reads in a few lines of a comfortable width and no word
+// of it is broken: a path keeps to one line. Only a word too long for any box the screen can show
+// is broken, after its folder separators. What a screen reader reads is the text as given.
+void SetInformativeText(QMessageBox& box, const QString& line)
+{
+    box.setInformativeText(line);
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label)
+        return;
+    const QFontMetrics metrics(label->font());
+    const int widest = WidestInformativeText(box);
+    int longestWord = 0;
+    for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
+        longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+    label->setText(WithBreaks(line, longestWord > widest));
+    label->setAccessibleName(line);
+    label->setMinimumWidth(std::min(widest, std::max(longestWord, metrics.averageCharWidth() * 52)));
+}
+
+}  // namespace
+
+void SetErrorExplanation(ErrorExplanation explanation) { Explanation() = std::move(explanation); }
+
 void ShowException(const std::exception& error)
 {
     const QString text = ExceptionDialogText(QString::fromUtf8(error.what()));
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()), text,
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName("exceptionDialog");
+    if (const ErrorExplanation& explain = Explanation()) {
+        if (const QString line = explain(error); !line.isEmpty()) {
+            SetInformativeText(box, line);
+            // A screen reader announces the box with its description, not only its labels.
+            box.setAccessibleDescription(line);
+        }
+    }
     box.exec();
 }
 

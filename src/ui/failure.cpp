@@ -113,8 +113,9 @@ QString HowToGoOn(EntryMode mode)
 
 QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode)
 {
+    // The folder's spaces do not break: the path stands on one line of the box.
     const QString where = folder.isEmpty() ? QStringLiteral("в рабочей папке программы")
-                                           : QStringLiteral("в папке ") + folder;
+                                           : QStringLiteral("в папке ") + QString(folder).replace(u' ', QChar(0x00A0));
     return QStringLiteral("Не удалось %1 файл %2 %3: %4. Ответы сохранены: устраните причину и %5.")
         .arg(Doing(operation), QString::fromUtf8(ReportFileName), where, CauseOf(code), HowToGoOn(mode));
 }

@@ -1,9 +1,11 @@
 #include "ui/tul.h"
 
+#include "platform/application.h"
 #include "platform/binding.h"
 #include "ui/about.h"
 #include "ui/artwork.h"
 #include "ui/design.h"
+#include "ui/failure.h"
 
 #include <stdexcept>
 #include <string>
@@ -169,10 +171,17 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     platform::DescribeControls(MainWindowSpeech, this);
     TakeControls();
     BindEvents();
+    // The error box of a failed report step says, below the message, what could not be done
+    // and how to go on.
+    platform::SetErrorExplanation(ExplainFailure);
     FormCreate();
 }
 
-TtulForm::~TtulForm() { tulForm = nullptr; }
+TtulForm::~TtulForm()
+{
+    platform::SetErrorExplanation(nullptr);
+    tulForm = nullptr;
+}
 
 void TtulForm::BuildMenu()
 {

@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QScreen>
+#include <QTextLayout>
 #include <QTest>
 
 #include <array>
@@ -128,6 +131,29 @@ void DialogCatcher::Poll()
     SeenDialog seen;
     seen.title = box->windowTitle();
     seen.text = box->text();
+    seen.informativeText = box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B));
+    seen.accessibleDescription = box->accessibleDescription();
+    if (const auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                               Qt::TextWordWrap, label->text());
+        seen.informativeTextFits = needed.width() <= label->width() && needed.height() <= label->height() &&
+                                   box->frameGeometry().width() <= box->screen()->availableGeometry().width();
+        // Laid out as the label draws plain text with word wrap.
+        QTextLayout layout(label->text(), label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            seen.informativeLines << label->text()
+                                         .mid(line.textStart(), line.textLength())
+                                         .remove(QChar(0x2060))
+                                         .remove(QChar(0x200B))
+                                         .trimmed();
+        }
+        layout.endLayout();
+    }
     seen.icon = box->icon();
     seen.buttonCount = static_cast<int>(box->buttons().size());
     seen.okButton = box->button(QMessageBox::Ok) != nullptr;

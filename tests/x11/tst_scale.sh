@@ -162,7 +162,7 @@ desktop_dpi 192
 check_size "QT_SCALE_FACTOR=1.5 over Xft.dpi 192: the variable wins" 15 QT_SCALE_FACTOR=1.5
 
 # =================================================================================================
-# Every screen at 1.5 and at 2, reached with the mouse at the places of the design times the
+# Every screen at 1, 1.5 and 2, reached with the mouse at the places of the design times the
 # factor, each shot to its own file.
 scale=1 scale_name=1
 # at X Y: the place X, Y of the design (from the top-left corner of the client area) at the scale.
@@ -234,7 +234,7 @@ dismiss_error_box() {
 }
 
 shot_count=0
-for setting in "144 1.5" "192 2"; do
+for setting in "none 1" "144 1.5" "192 2"; do
     read -r dpi scale <<<"$setting"
     scale_name=$scale
     desktop_dpi "$dpi"
