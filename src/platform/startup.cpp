@@ -100,8 +100,21 @@ public:
 
 }  // namespace
 
+void FollowScaleFactorAlone()
+{
+    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
+        return;
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // With the desktop's scale left out, the toolkit would size fonts given in points for the
+    // desktop's dots per inch, on top of the factor.
+    if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
+        qputenv("QT_FONT_DPI", "96");
+}
+
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
 {
+    FollowScaleFactorAlone();
     QList<HeldMessage> held;
     heldMessages = &held;
     handlerBefore = qInstallMessageHandler(HoldMessage);

@@ -121,50 +121,7 @@ stop_tul() {
 client_size() { xwininfo -id "$client" | awk '/Width:/ {w = $NF} /Height:/ {h = $NF} END {print w, h}'; }
 extents() { xprop -id "$client" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ' | tr ',' ' '; }
 
-# =================================================================================================
-# The outer size at each scale: the client area grows by the factor, the window manager's frame
-# (drawn by openbox, unscaled) stays as it is. Allowed: the frame's share rounded either way.
-# check_size WHAT FACTOR(x10) [NAME=VALUE ...]
-check_size() {
-    local what=$1 f10=$2 cw ch l r t b want_w want_h
-    shift 2
-    start_tul "$@"
-    read -r cw ch < <(client_size)
-    read -r l r t b < <(extents)
-    # Outer size in the program's own pixels is 450 x 250: the client is that times the factor
-    # less the frame, which the window manager draws in device pixels.
-    want_w=$((outer_w * f10 / 10 - l - r)) want_h=$((outer_h * f10 / 10 - t - b))
-    if [ $((cw - want_w)) -le "$((f10 / 10 + 2))" ] && [ $((want_w - cw)) -le "$((f10 / 10 + 2))" ] &&
-       [ $((ch - want_h)) -le "$((f10 / 10 + 2))" ] && [ $((want_h - ch)) -le "$((f10 / 10 + 2))" ]; then
-        ok "$what: client ${cw}x${ch} (frame $l $r $t $b), $((f10 / 10)).$((f10 % 10)) times 450 x 250 less the frame, ${want_w}x${want_h}"
-    else
-        fail "$what: client ${cw}x${ch} (frame $l $r $t $b), expected about ${want_w}x${want_h}: $((f10 / 10)).$((f10 % 10)) times 450 x 250"
-    fi
-    stop_tul
-}
-
-desktop_dpi none
-check_size "no Xft.dpi" 10
-desktop_dpi 96
-check_size "Xft.dpi 96 (100 %)" 10
-desktop_dpi 120
-check_size "Xft.dpi 120 (125 %)" 12   # 1.25: the check's tenths take 1.2 and the rounding slack
-desktop_dpi 144
-check_size "Xft.dpi 144 (150 %)" 15
-desktop_dpi 192
-check_size "Xft.dpi 192 (200 %)" 20
-desktop_dpi none
-check_size "QT_SCALE_FACTOR=1.5 without Xft.dpi" 15 QT_SCALE_FACTOR=1.5
-desktop_dpi 144
-check_size "QT_SCALE_FACTOR=2 over Xft.dpi 144: the variable wins" 20 QT_SCALE_FACTOR=2
-check_size "QT_SCALE_FACTOR=1 over Xft.dpi 144: the variable wins" 10 QT_SCALE_FACTOR=1
-desktop_dpi 192
-check_size "QT_SCALE_FACTOR=1.5 over Xft.dpi 192: the variable wins" 15 QT_SCALE_FACTOR=1.5
-
-# =================================================================================================
-# Every screen at 1, 1.5 and 2, reached with the mouse at the places of the design times the
-# factor, each shot to its own file.
-scale=1 scale_name=1
+scale=1 scale_name=1 shot_count=0
 # at X Y: the place X, Y of the design (from the top-left corner of the client area) at the scale.
 at() { awk -v x="$1" -v y="$2" -v f="$scale" 'BEGIN { printf "%d %d\n", x * f + 0.5, y * f + 0.5 }'; }
 click() {
@@ -233,7 +190,79 @@ dismiss_error_box() {
     sleep 0.2
 }
 
-shot_count=0
+# =================================================================================================
+# The outer size at each scale: the client area grows by the factor, the window manager's frame
+# (drawn by openbox, unscaled) stays as it is. Allowed: a pixel or two of rounding at each edge.
+# check_size WHAT FACTOR [NAME=VALUE ...]
+check_size() {
+    local what=$1 cw ch l r t b want_w want_h
+    scale=$2 scale_name=$2
+    shift 2
+    start_tul "$@"
+    read -r cw ch < <(client_size)
+    read -r l r t b < <(extents)
+    # The outer size in the program's own pixels is 450 x 250: the client is that times the
+    # factor less the frame, which the window manager draws in the screen's pixels.
+    read -r want_w want_h < <(at "$outer_w" "$outer_h")
+    want_w=$((want_w - l - r)) want_h=$((want_h - t - b))
+    if [ "${cw}" -ge $((want_w - 3)) ] && [ "$cw" -le $((want_w + 3)) ] &&
+       [ "$ch" -ge $((want_h - 3)) ] && [ "$ch" -le $((want_h + 3)) ]; then
+        ok "$what: client ${cw}x${ch}, frame $l $r $t $b: $scale times 450 x 250 less the frame is ${want_w}x${want_h}"
+    else
+        fail "$what: client ${cw}x${ch}, frame $l $r $t $b: expected about ${want_w}x${want_h}, $scale times 450 x 250"
+    fi
+}
+# error_box_to FILE: from the start screen, a sheet in blank-entry mode up to the error box of a
+# directory named report.txt; the box is shot into FILE and closed.
+error_box_to() {
+    report_txt directory
+    choose_menu 20 50 50
+    press_answers 44444444444444444444
+    if poll 5 error_box_up; then
+        pointer_away
+        shoot "$error_box" "$1"
+        dismiss_error_box
+    else
+        fail "@$scale_name: no error box for a directory named report.txt"
+    fi
+    report_txt none
+}
+same_shots() { [ -f "$shots_dir/$1" ] && [ -f "$shots_dir/$2" ] && [ "$(pixels "$shots_dir/$1")" = "$(pixels "$shots_dir/$2")" ]; }
+
+desktop_dpi none
+check_size "no Xft.dpi" 1; stop_tul
+desktop_dpi 96
+check_size "Xft.dpi 96 (100 %)" 1; stop_tul
+desktop_dpi 120
+check_size "Xft.dpi 120 (125 %)" 1.25; stop_tul
+desktop_dpi 144
+check_size "Xft.dpi 144 (150 %)" 1.5; stop_tul
+desktop_dpi 192
+check_size "Xft.dpi 192 (200 %)" 2; stop_tul
+# QT_SCALE_FACTOR by itself, then over a desktop scale of its own: the factor is the scale, for
+# the fonts in points too (the error box's), pixel for pixel as without the desktop's.
+for factor in 1 2; do
+    desktop_dpi none
+    check_size "QT_SCALE_FACTOR=$factor without Xft.dpi" "$factor" QT_SCALE_FACTOR="$factor"
+    pointer_away; shoot "$client" "factor-start"
+    error_box_to "factor-error-box"
+    stop_tul
+    desktop_dpi 144
+    check_size "QT_SCALE_FACTOR=$factor over Xft.dpi 144: the variable wins" "$factor" QT_SCALE_FACTOR="$factor"
+    pointer_away; shoot "$client" "factor-over-144-start"
+    error_box_to "factor-over-144-error-box"
+    stop_tul
+    if same_shots "factor-start@$factor.png" "factor-over-144-start@$factor.png" &&
+       same_shots "factor-error-box@$factor.png" "factor-over-144-error-box@$factor.png"; then
+        ok "QT_SCALE_FACTOR=$factor over Xft.dpi 144: the start screen and the error box as without Xft.dpi, pixel for pixel"
+    else
+        fail "QT_SCALE_FACTOR=$factor over Xft.dpi 144: the start screen or the error box differs from that without Xft.dpi"
+    fi
+done
+
+# =================================================================================================
+# Every screen at 1, 1.5 and 2, reached with the mouse at the places of the design times the
+# factor, each shot to its own file.
 for setting in "none 1" "144 1.5" "192 2"; do
     read -r dpi scale <<<"$setting"
     scale_name=$scale
