@@ -16,8 +16,8 @@
 // Usage: bench_side_by_side --tul PATH --empty-window PATH --first-frame PATH
 //                           [--runs N] [--only report|memory|startup]...
 
-#include "platform/textfile.h"
-#include "ui/report.h"
+#include "text/report.h"
+#include "text/textfile.h"
 
 #include <QtGlobal>
 
@@ -266,8 +266,8 @@ double TimeReportStep(const std::string& dir, std::int64_t expected)
     const double start = Now();
     std::uint64_t read = 0;
     {
-        tul::platform::TextFile ReportFile;
-        tul::ui::RunReportStep(ReportFile);
+        tul::text::TextFile ReportFile;
+        tul::text::RunReportStep(ReportFile);
         read = ReportFile.BytesRead();
     }
     const double elapsed = Now() - start;
@@ -413,8 +413,8 @@ int PeakOfReportStep(const char* expectedText)
     std::uint64_t read = 0;
     long peak = 0;
     {
-        tul::platform::TextFile ReportFile;
-        tul::ui::RunReportStep(ReportFile);
+        tul::text::TextFile ReportFile;
+        tul::text::RunReportStep(ReportFile);
         read = ReportFile.BytesRead();
         // Taken while the file still holds what it read into: the high-water mark, and the
         // resident memory counted exactly from the page tables, which the high-water mark can

@@ -1,16 +1,16 @@
 // Windows-1251 text as the windows show it: the program's own decoder against the system's own
 // conversion, byte by byte and for every statement, on each system the program is built for.
 
-#include "platform/ansi.h"
 #include "questionnaire/content.h"
 #include "system.h"
+#include "ui/ansi.h"
 
 #include <QTest>
 
 #include <string_view>
 
-using tul::platform::FromWindows1251;
 using tul::testsupport::SystemWindows1251;
+using tul::ui::FromWindows1251;
 
 namespace {
 

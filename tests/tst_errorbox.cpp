@@ -2,9 +2,9 @@
 // and below it one Russian line that says what could not be done, where, and how to go on in the
 // running mode; every message's line, and the box as a real failure brings it up, in both modes.
 
-#include "platform/inouterror.h"
+#include "text/inouterror.h"
+#include "text/report.h"
 #include "ui/failure.h"
-#include "ui/report.h"
 #include "uifixtures.h"
 #include "workdir.h"
 
@@ -81,9 +81,8 @@ void tst_ErrorBox::lineForEachMessage_data()
     row("too many open files when opening, on screen", 4, ReportOperation::Opening, Folder, EntryMode::OnScreen,
         "Too many open files",
         in("Не удалось открыть файл report.txt в папке %1: открыто слишком много файлов. ") + OnScreenGoOn);
-    row("no right to create the file, in blank-entry mode", 5, ReportOperation::Creating, Folder,
-        EntryMode::BlankEntry, "File access denied",
-        in("Не удалось создать файл report.txt в папке %1: нет доступа. ") + BlankGoOn);
+    row("no right to create the file, in blank-entry mode", 5, ReportOperation::Creating, Folder, EntryMode::BlankEntry,
+        "File access denied", in("Не удалось создать файл report.txt в папке %1: нет доступа. ") + BlankGoOn);
     row("no right to read the file, on screen", 5, ReportOperation::Opening, Folder, EntryMode::OnScreen,
         "File access denied", in("Не удалось открыть файл report.txt в папке %1: нет доступа. ") + OnScreenGoOn);
 #ifdef _WIN32
@@ -95,17 +94,15 @@ void tst_ErrorBox::lineForEachMessage_data()
         EntryMode::OnScreen, "I/O error 33",
         in("Не удалось прочитать файл report.txt в папке %1: часть файла заблокирована другой программой. ") +
             OnScreenGoOn);
-    row("a full disk, when creating in blank-entry mode", 112, ReportOperation::Creating, Folder,
-        EntryMode::BlankEntry, "I/O error 112",
-        in("Не удалось создать файл report.txt в папке %1: на диске нет места. ") + BlankGoOn);
+    row("a full disk, when creating in blank-entry mode", 112, ReportOperation::Creating, Folder, EntryMode::BlankEntry,
+        "I/O error 112", in("Не удалось создать файл report.txt в папке %1: на диске нет места. ") + BlankGoOn);
     row("a device not ready, on screen", 21, ReportOperation::Opening, Folder, EntryMode::OnScreen, "I/O error 21",
         in("Не удалось открыть файл report.txt в папке %1: устройство не готово. ") + OnScreenGoOn);
     row("a network folder that went away while reading, in blank-entry mode", 64, ReportOperation::Reading, Folder,
         EntryMode::BlankEntry, "I/O error 64",
         in("Не удалось прочитать файл report.txt в папке %1: сетевая папка стала недоступна. ") + BlankGoOn);
-    row("a write-protected disk, when creating on screen", 19, ReportOperation::Creating, Folder,
-        EntryMode::OnScreen, "I/O error 19",
-        in("Не удалось создать файл report.txt в папке %1: диск защищён от записи. ") + OnScreenGoOn);
+    row("a write-protected disk, when creating on screen", 19, ReportOperation::Creating, Folder, EntryMode::OnScreen,
+        "I/O error 19", in("Не удалось создать файл report.txt в папке %1: диск защищён от записи. ") + OnScreenGoOn);
     row("a name Windows does not take, on screen", 123, ReportOperation::Creating, Folder, EntryMode::OnScreen,
         "I/O error 123",
         in("Не удалось создать файл report.txt в папке %1: имя файла или папки недопустимо. ") + OnScreenGoOn);
@@ -114,8 +111,8 @@ void tst_ErrorBox::lineForEachMessage_data()
         in("Не удалось открыть файл report.txt в папке %1: антивирус нашёл в файле вирус. ") + BlankGoOn);
 #else
     // The codes 100 and 101 of a failing disk, and errno values that pass through.
-    row("a disk that fails to read, in blank-entry mode", 100, ReportOperation::Reading, Folder,
-        EntryMode::BlankEntry, "I/O error 100",
+    row("a disk that fails to read, in blank-entry mode", 100, ReportOperation::Reading, Folder, EntryMode::BlankEntry,
+        "I/O error 100",
         in("Не удалось прочитать файл report.txt в папке %1: диск не смог прочитать данные. ") + BlankGoOn);
     row("a full disk, when creating on screen", 101, ReportOperation::Creating, Folder, EntryMode::OnScreen,
         "I/O error 101",
@@ -129,18 +126,17 @@ void tst_ErrorBox::lineForEachMessage_data()
         in("Не удалось открыть файл report.txt в папке %1: ссылки на файл замкнуты в круг. ") + OnScreenGoOn);
     row("a stale network file, while reading in blank-entry mode", 116, ReportOperation::Reading, Folder,
         EntryMode::BlankEntry, "I/O error 116",
-        in("Не удалось прочитать файл report.txt в папке %1: связь с файлом на сетевом диске потеряна. ") +
-            BlankGoOn);
+        in("Не удалось прочитать файл report.txt в папке %1: связь с файлом на сетевом диске потеряна. ") + BlankGoOn);
     row("a network that does not answer, on screen", 110, ReportOperation::Reading, Folder, EntryMode::OnScreen,
         "I/O error 110",
         in("Не удалось прочитать файл report.txt в папке %1: сеть не ответила вовремя. ") + OnScreenGoOn);
     // 104 is a file used in the wrong state and, on Linux, a connection reset: told by its number.
-    row("code 104, which means two things, by its number", 104, ReportOperation::Reading, Folder,
-        EntryMode::OnScreen, "I/O error 104",
+    row("code 104, which means two things, by its number", 104, ReportOperation::Reading, Folder, EntryMode::OnScreen,
+        "I/O error 104",
         in("Не удалось прочитать файл report.txt в папке %1: ошибка ввода-вывода с кодом 104. ") + OnScreenGoOn);
 #endif
-    row("a code without words of its own, by its number", 9999, ReportOperation::Reading, Folder,
-        EntryMode::BlankEntry, "I/O error 9999",
+    row("a code without words of its own, by its number", 9999, ReportOperation::Reading, Folder, EntryMode::BlankEntry,
+        "I/O error 9999",
         in("Не удалось прочитать файл report.txt в папке %1: ошибка ввода-вывода с кодом 9999. ") + BlankGoOn);
     row("an operation not known, worded for any of them", 5, std::nullopt, Folder, EntryMode::OnScreen,
         "File access denied",
@@ -160,7 +156,7 @@ void tst_ErrorBox::lineForEachMessage()
     QFETCH(EntryMode, mode);
     QFETCH(QString, message);
     QFETCH(QString, line);
-    QCOMPARE(QString::fromUtf8(platform::InOutError(code).what()), message);
+    QCOMPARE(QString::fromUtf8(text::InOutError(code).what()), message);
     QCOMPARE(ui::FailureLine(code, operation, folder, mode), line);
 }
 
@@ -175,13 +171,15 @@ void tst_ErrorBox::boxOfARealFailure_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<ReportOperation>("operation");
     QTest::newRow("blank-entry mode, a directory named report.txt")
-        << EntryMode::BlankEntry << "directory" << "File access denied." << 5 << ReportOperation::Creating;
-    QTest::newRow("on screen, a directory named report.txt")
-        << EntryMode::OnScreen << "directory" << "File access denied." << 5 << ReportOperation::Creating;
+        << EntryMode::BlankEntry << "directory"
+        << "File access denied." << 5 << ReportOperation::Creating;
+    QTest::newRow("on screen, a directory named report.txt") << EntryMode::OnScreen << "directory"
+                                                             << "File access denied." << 5 << ReportOperation::Creating;
 #ifndef _WIN32
     // The system can no longer name a working directory that was removed.
     QTest::newRow("blank-entry mode, the working folder removed")
-        << EntryMode::BlankEntry << "removed" << "File not found." << 2 << ReportOperation::Creating;
+        << EntryMode::BlankEntry << "removed"
+        << "File not found." << 2 << ReportOperation::Creating;
 #endif
 }
 
@@ -259,8 +257,8 @@ void tst_ErrorBox::longFolderKeepsTheBoxOnTheScreen()
     QVERIFY(QDir::setCurrent(directory.Path()));
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     const SeenDialog& box = dialogs.Seen().front();
-    QCOMPARE(box.informativeText, ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep),
-                                                  EntryMode::BlankEntry));
+    QCOMPARE(box.informativeText,
+             ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep), EntryMode::BlankEntry));
     QVERIFY(box.informativeTextFits);
 }
 
@@ -272,13 +270,13 @@ void tst_ErrorBox::reportStepTellsWhatItWasDoing_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<ReportOperation>("operation");
     QTest::newRow("a directory named report.txt stops the creating")
-        << "directory" << platform::iocode::AccessDenied << ReportOperation::Creating;
+        << "directory" << text::iocode::AccessDenied << ReportOperation::Creating;
 #ifdef _WIN32
     QTest::newRow("a file another program holds for itself stops the opening")
         << "held" << 32 << ReportOperation::Opening;
 #else
     QTest::newRow("a FIFO named report.txt stops the opening")
-        << "fifo" << platform::iocode::AccessDenied << ReportOperation::Opening;
+        << "fifo" << text::iocode::AccessDenied << ReportOperation::Opening;
 #endif
 }
 
@@ -308,13 +306,13 @@ void tst_ErrorBox::reportStepTellsWhatItWasDoing()
         QCOMPARE(::mkfifo("report.txt", 0600), 0);
 #endif
     }
-    platform::TextFile file;
+    text::TextFile file;
     try {
-        ui::RunReportStep(file);
+        text::RunReportStep(file);
         QFAIL("the step went through");
-    } catch (const ui::ReportStepError& error) {
+    } catch (const text::ReportStepError& error) {
         QCOMPARE(error.ErrorCode(), code);
-        QCOMPARE(QString::fromUtf8(error.what()), QString::fromUtf8(platform::InOutError(code).what()));
+        QCOMPARE(QString::fromUtf8(error.what()), QString::fromUtf8(text::InOutError(code).what()));
         QCOMPARE(error.Operation(), operation);
     }
 }

@@ -1,10 +1,10 @@
 // On-screen mode through the real widgets: the instruction, twenty items answered with the
 // options and "Продолжить", the results, and the next respondent.
 
-#include "platform/ansi.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/content.h"
 #include "system.h"
+#include "ui/ansi.h"
 #include "uifixtures.h"
 #include "workdir.h"
 
@@ -64,8 +64,8 @@ void VerifyItemScreen(const ui::TtulForm& form, int item)
     QCOMPARE(form.next3->pos(), QPoint(188, 200));
     QCOMPARE(form.OuterHeight(), 300);
     QCOMPARE(form.OuterWidth(), 450);
-    QCOMPARE(form.Lableft->Caption(), platform::FromWindows1251(Items[item].Left.view()));
-    QCOMPARE(form.Labright->Caption(), platform::FromWindows1251(Items[item].Right.view()));
+    QCOMPARE(form.Lableft->Caption(), ui::FromWindows1251(Items[item].Left.view()));
+    QCOMPARE(form.Labright->Caption(), ui::FromWindows1251(Items[item].Right.view()));
     QCOMPARE(SelectedOption(form), 0);
     QVERIFY(!form.next3->isEnabled());
 }
@@ -240,7 +240,7 @@ void tst_OnScreen::statementsFitTheirLabels()
     for (int item = 1; item <= 20; ++item) {
         for (platform::Label* label : {form.Lableft, form.Labright}) {
             const QString text =
-                platform::FromWindows1251(label == form.Lableft ? Items[item].Left.view() : Items[item].Right.view());
+                ui::FromWindows1251(label == form.Lableft ? Items[item].Left.view() : Items[item].Right.view());
             label->SetCaption(text);
             const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000),
                                                                    Qt::TextWordWrap | Qt::AlignHCenter, text);

@@ -56,6 +56,8 @@ private slots:
     void radioButtonIsATabStopOnlyWhileSelected();
 
     void tabFollowsTheDesignOrderNotTheCreationOrder();
+    void takeFindsOnlyWhatTheDesignMade_data();
+    void takeFindsOnlyWhatTheDesignMade();
 
     void autoSizeLabelFollowsItsCaption();
     void fixedLabelKeepsItsSize();
@@ -288,6 +290,55 @@ void tst_Platform::tabFollowsTheDesignOrderNotTheCreationOrder()
         visited << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(visited, (QStringList{"inBoxA", "inBoxB", "second", "third", "inBoxA"}));
+}
+
+void tst_Platform::takeFindsOnlyWhatTheDesignMade_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("asButton");
+    QTest::addColumn<QString>("refusal");  // empty where the control is found
+    QTest::addRow("a button by its name, inside a group box") << "inBox" << true << "";
+    QTest::addRow("a label by its name") << "caption" << false << "";
+    QTest::addRow("a name the design does not have")
+        << "missing" << true << "the window designed has no tul::platform::Button named missing";
+    QTest::addRow("a label taken as a button")
+        << "caption" << true << "the window designed has no tul::platform::Button named caption";
+}
+
+void tst_Platform::takeFindsOnlyWhatTheDesignMade()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, asButton);
+    QFETCH(QString, refusal);
+    using Kind = ControlKind;
+    // clang-format off
+    const ControlDesign design[] = {
+        // name     kind           parent  left top width height caption  font  tab order
+        {"box",     Kind::GroupBox, nullptr, 10, 10, 200, 60, "box",   nullptr, 0},
+        {"inBox",   Kind::Button,   "box",   10, 20, 60,  25, "inBox", nullptr, 0},
+        {"caption", Kind::Label,    nullptr, 10, 80, 60,  13, "label", nullptr, NoTabStop},
+    };
+    // clang-format on
+    QWidget window;
+    window.setObjectName("designed");
+    BuildControls(design, &window);
+    const QByteArray wanted = name.toUtf8();
+    try {
+        QWidget* found = nullptr;
+        if (asButton) {
+            Button* button = nullptr;
+            Take(button, &window, wanted.constData());
+            found = button;
+        } else {
+            Label* label = nullptr;
+            Take(label, &window, wanted.constData());
+            found = label;
+        }
+        QCOMPARE(found ? found->objectName() : QStringLiteral("no control, and no refusal"), name);
+        QCOMPARE(QString(), refusal);
+    } catch (const std::logic_error& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), refusal);
+    }
 }
 
 void tst_Platform::autoSizeLabelFollowsItsCaption()

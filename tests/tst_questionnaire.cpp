@@ -1,12 +1,12 @@
 // The questionnaire core: answer store, keys, keying and sums, and the content table, also as
 // the program's own Windows-1251 decoder shows it.
 
-#include "platform/ansi.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/content.h"
 #include "questionnaire/keys.h"
 #include "questionnaire/scoring.h"
 #include "system.h"
+#include "ui/ansi.h"
 
 #include <QByteArray>
 #include <QList>
@@ -361,14 +361,14 @@ void tst_Questionnaire::statementsDecodeToTheirText()
     };
     for (const auto& [bytes, text] : known) {
         // The program's own decoder, which puts the statements on screen, and the system's codec.
-        QCOMPARE(tul::platform::FromWindows1251(bytes), QString::fromUtf8(text));
+        QCOMPARE(tul::ui::FromWindows1251(bytes), QString::fromUtf8(text));
         bool error = true;
         QCOMPARE(FromWindows1251(bytes, &error), QString::fromUtf8(text));
         QVERIFY(!error);
     }
     for (int item = 1; item <= tul::ItemCount; ++item)
         for (const auto* statement : {&tul::Items[item].Left, &tul::Items[item].Right})
-            QCOMPARE(tul::platform::FromWindows1251(statement->view()).size(), qsizetype{statement->length});
+            QCOMPARE(tul::ui::FromWindows1251(statement->view()).size(), qsizetype{statement->length});
 }
 
 void tst_Questionnaire::windows1251TableMatchesTheSystemCodec()
@@ -388,7 +388,7 @@ void tst_Questionnaire::windows1251TableMatchesTheSystemCodec()
     QCOMPARE(QByteArray(all.view().data(), all.length), expectedBytes);
 
     // The program's own decoder gives every character back, whatever codecs the system has.
-    QCOMPARE(tul::platform::FromWindows1251(all.view()), QString::fromUtf8(ALL_PRINTABLE));
+    QCOMPARE(tul::ui::FromWindows1251(all.view()), QString::fromUtf8(ALL_PRINTABLE));
 
     bool error = true;
     QCOMPARE(FromWindows1251(all.view(), &error), QString::fromUtf8(ALL_PRINTABLE));

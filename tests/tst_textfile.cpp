@@ -3,12 +3,12 @@
 // the codes. tst_textfile_posix.cpp and windows/tst_textfile_win32.cpp meet each system's own
 // failures.
 
-#include "platform/inouterror.h"
-#include "platform/textfile.h"
-#include "platform/textscan.h"
 #include "system.h"
+#include "text/inouterror.h"
+#include "text/report.h"
+#include "text/textfile.h"
+#include "text/textscan.h"
 #include "textfixtures.h"
-#include "ui/report.h"
 #include "workdir.h"
 
 #include <QDir>
@@ -22,9 +22,6 @@
 #include <thread>
 #include <vector>
 
-using tul::platform::FileExists;
-using tul::platform::InOutError;
-using tul::platform::TextFile;
 using tul::testsupport::FailureOf;
 using tul::testsupport::IoErrorText;
 using tul::testsupport::Lines;
@@ -37,6 +34,9 @@ using tul::testsupport::ReportStepBytes;
 using tul::testsupport::ScopedWorkingDirectory;
 using tul::testsupport::SetTimesInThePast;
 using tul::testsupport::WriteBytes;
+using tul::text::FileExists;
+using tul::text::InOutError;
+using tul::text::TextFile;
 
 namespace {
 
@@ -202,7 +202,7 @@ void tst_TextFile::reportStepCreatesEmptyFile()
     QCOMPARE(FileExists(kReport), false);
     TextFile file;  // one file for every step, as the main window keeps it
     for (int respondent = 1; respondent <= 5; ++respondent) {
-        tul::ui::RunReportStep(file);
+        tul::text::RunReportStep(file);
         QCOMPARE(file.BytesRead(), std::uint64_t(0));
         QCOMPARE(QFileInfo("report.txt").isFile(), true);
         QCOMPARE(QFileInfo("report.txt").size(), 0);
@@ -439,7 +439,7 @@ void tst_TextFile::everyScanAgreesWithThePlainLoop_data()
 // have must give exactly what the plain loop gives.
 void tst_TextFile::everyScanAgreesWithThePlainLoop()
 {
-    using tul::platform::textscan::Vectors;
+    using tul::text::textscan::Vectors;
     QFETCH(qsizetype, size);
     QFETCH(int, lineFeedPerMille);
     QFETCH(qsizetype, ctrlZAt);
@@ -452,23 +452,23 @@ void tst_TextFile::everyScanAgreesWithThePlainLoop()
     const auto* bytes = reinterpret_cast<const unsigned char*>(content.constData());
     const auto length = static_cast<std::size_t>(size);
 
-    const auto plain = tul::platform::textscan::ScanBufferWith(Vectors::None, bytes, length);
+    const auto plain = tul::text::textscan::ScanBufferWith(Vectors::None, bytes, length);
     QCOMPARE(plain.end, std::size_t(ctrlZAt >= 0 ? ctrlZAt : size));
     QCOMPARE(qsizetype(plain.lineFeeds), content.left(qsizetype(plain.end)).count('\n'));
     int compared = 0;
     for (const Vectors vectors : {Vectors::Sse2, Vectors::Avx2}) {
-        if (!tul::platform::textscan::Available(vectors))
+        if (!tul::text::textscan::Available(vectors))
             continue;
-        const auto scan = tul::platform::textscan::ScanBufferWith(vectors, bytes, length);
+        const auto scan = tul::text::textscan::ScanBufferWith(vectors, bytes, length);
         QCOMPARE(scan.end, plain.end);
         QCOMPARE(scan.lineFeeds, plain.lineFeeds);
         ++compared;
     }
-    const auto best = tul::platform::textscan::ScanBuffer(bytes, length);
+    const auto best = tul::text::textscan::ScanBuffer(bytes, length);
     QCOMPARE(best.end, plain.end);
     QCOMPARE(best.lineFeeds, plain.lineFeeds);
     if (plain.lineFeeds > 0)
-        QCOMPARE(qsizetype(tul::platform::textscan::LastLineFeed(bytes, plain.end)),
+        QCOMPARE(qsizetype(tul::text::textscan::LastLineFeed(bytes, plain.end)),
                  content.left(qsizetype(plain.end)).lastIndexOf('\n'));
 #if defined(__x86_64__)
     QVERIFY(compared > 0);  // SSE2 at least is always there

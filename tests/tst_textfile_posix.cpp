@@ -3,10 +3,10 @@
 // full and read-only file systems. What every system shares is in tst_textfile.cpp.
 
 #include "osfixtures.h"
-#include "platform/inouterror.h"
-#include "platform/textfile.h"
+#include "text/inouterror.h"
+#include "text/report.h"
+#include "text/textfile.h"
 #include "textfixtures.h"
-#include "ui/report.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,12 +24,6 @@
 #include <thread>
 #include <unistd.h>
 
-using tul::platform::FileExists;
-using tul::platform::InOutError;
-using tul::platform::IoDirection;
-using tul::platform::OsCodeFromErrno;
-using tul::platform::RaiseLastOsError;
-using tul::platform::TextFile;
 using tul::testsupport::ChildOutcome;
 using tul::testsupport::EntriesOf;
 using tul::testsupport::EntryKind;
@@ -51,6 +45,12 @@ using tul::testsupport::ScopedWorkingDirectory;
 using tul::testsupport::SetTimesInThePast;
 using tul::testsupport::SpecialEntry;
 using tul::testsupport::WriteBytes;
+using tul::text::FileExists;
+using tul::text::InOutError;
+using tul::text::IoDirection;
+using tul::text::OsCodeFromErrno;
+using tul::text::RaiseLastOsError;
+using tul::text::TextFile;
 
 namespace {
 
@@ -66,7 +66,7 @@ bool Open(TextFile& file, Opening opening)
     case Opening::CreateNew: return file.CreateNew();
     case Opening::Rewrite: file.Rewrite(); break;
     case Opening::Reset: file.Reset(); break;
-    case Opening::ReportStep: tul::ui::RunReportStep(file); break;
+    case Opening::ReportStep: tul::text::RunReportStep(file); break;
     }
     return true;
 }

@@ -1,3 +1,4 @@
+#include "platform/focus.h"
 #include "platform/startup.h"
 #include "ui/about.h"
 #include "ui/artwork.h"
@@ -18,6 +19,8 @@ int main(int argc, char* argv[])
     // Ends the process with a one-line message where there is no display.
     const std::unique_ptr<QApplication> application = tul::platform::StartApplication(toolkitArgc, toolkitArgv);
     QApplication::setWindowIcon(tul::ui::ApplicationIcon());
+    // From before the first window on, so that the first key already counts.
+    tul::platform::InstallInputWatch();
 
     // The application owns both windows for the whole run; the first one created is the main window.
     auto mainWindow = std::make_unique<tul::ui::TtulForm>();

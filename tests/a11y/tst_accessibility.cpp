@@ -3,10 +3,11 @@
 // the result labels, and answers stored through the accessible actions alone.
 
 #include "osfixtures.h"
-#include "platform/ansi.h"
 #include "platform/controls.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/content.h"
+#include "ui/ansi.h"
+#include "ui/spokenscore.h"
 #include "uifixtures.h"
 
 #include <QAccessible>
@@ -44,7 +45,7 @@ std::array<QAbstractButton*, 7> AnswerButtons(const ui::TtulForm& form)
 
 QString Statement(int item, bool left)
 {
-    return platform::FromWindows1251(left ? Items[item].Left.view() : Items[item].Right.view());
+    return ui::FromWindows1251(left ? Items[item].Left.view() : Items[item].Right.view());
 }
 
 // A menu item as a screen reader finds it: a child of its menu's interface, by its caption.
@@ -373,7 +374,7 @@ void tst_Accessibility::spokenScore()
 {
     QFETCH(QString, caption);
     QFETCH(QString, spoken);
-    QCOMPARE(platform::SpokenScore(caption), spoken);
+    QCOMPARE(ui::SpokenScore(caption), spoken);
 }
 
 void tst_Accessibility::windowsAndMemoHaveNames()

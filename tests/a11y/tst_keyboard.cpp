@@ -8,6 +8,7 @@
 #include "platform/binding.h"
 #include "platform/controls.h"
 #include "questionnaire/answers.h"
+#include "ui/spokenscore.h"
 #include "uifixtures.h"
 
 #include <QMenu>
@@ -55,7 +56,7 @@ QString ScreenOf(const ui::TtulForm& form)
     } else if (form.Box3->isVisible()) {
         QStringList scores;
         for (const platform::Label* label : {form.ojLab, form.s1Lab, form.s2Lab, form.s3lab, form.s4lab, form.s5lab})
-            scores << platform::SpokenScore(label->Caption());
+            scores << ui::SpokenScore(label->Caption());
         screen = "results screen (" + scores.join(", ") + ")";
     } else {
         screen = "start screen";

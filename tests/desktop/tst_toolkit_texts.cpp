@@ -1,8 +1,8 @@
 // The toolkit's own texts in Russian: the application object is created as the program creates
 // it, so the test sees what a user of the program sees.
 #include "platform/application.h"
-#include "platform/inouterror.h"
 #include "platform/startup.h"
+#include "text/inouterror.h"
 #include "uifixtures.h"
 
 #include <QMenu>
@@ -75,7 +75,7 @@ void tst_ToolkitTexts::memoContextMenuIsRussian()
 void tst_ToolkitTexts::errorBoxKeepsTheProgramsOwnTexts()
 {
     DialogCatcher catcher;
-    tul::platform::RunGuarded([] { throw tul::platform::InOutError(5); });
+    tul::platform::RunGuarded([] { throw tul::text::InOutError(5); });
     QCOMPARE(catcher.Seen().size(), std::size_t{1});
     const tul::testsupport::SeenDialog& seen = catcher.Seen().front();
     QCOMPARE(seen.title, QString("tst_toolkit_texts"));

@@ -3,8 +3,8 @@
 // abandons the wait without waiting for the worker.
 
 #include "platform/application.h"
-#include "platform/inouterror.h"
 #include "platform/offthread.h"
+#include "text/inouterror.h"
 #include "uifixtures.h"
 
 #include <QAction>
@@ -182,7 +182,7 @@ void tst_OffThread::exceptionComesBackOnTheWindowThread_data()
     QTest::addColumn<std::function<void()>>("step");
     QTest::addColumn<QString>("seen");
     QTest::addRow("an input/output error keeps its code")
-        << std::function<void()>([] { throw platform::InOutError(5); }) << "InOutError 5 File access denied";
+        << std::function<void()>([] { throw text::InOutError(5); }) << "InOutError 5 File access denied";
     QTest::addRow("another standard exception keeps its message")
         << std::function<void()>([] { throw std::length_error("too long"); }) << "std::exception too long";
     QTest::addRow("an exception of no standard type comes back as itself")
@@ -197,7 +197,7 @@ void tst_OffThread::exceptionComesBackOnTheWindowThread()
     try {
         platform::RunOffThread(step, Note());
         caught = "nothing";
-    } catch (const platform::InOutError& error) {
+    } catch (const text::InOutError& error) {
         caught = QString("InOutError %1 %2").arg(error.ErrorCode()).arg(error.what());
     } catch (const std::exception& error) {
         caught = QString("std::exception ") + error.what();
@@ -208,7 +208,7 @@ void tst_OffThread::exceptionComesBackOnTheWindowThread()
 
     // And through the one place that reports escaped exceptions: the same box as before.
     DialogCatcher dialogs;
-    platform::RunGuarded([] { platform::RunOffThread([] { throw platform::InOutError(2); }, Note()); });
+    platform::RunGuarded([] { platform::RunOffThread([] { throw text::InOutError(2); }, Note()); });
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     QCOMPARE(dialogs.Seen().front().text, QString("File not found."));
 }
@@ -361,7 +361,7 @@ void tst_OffThread::quitAbandonsTheWaitAndLetsTheWorkerGo()
                 [gate, workerEnded] {
                     gate->Wait();
                     *workerEnded = true;
-                    throw platform::InOutError(5);  // would be reported, were the wait not given up
+                    throw text::InOutError(5);  // would be reported, were the wait not given up
                 },
                 Note());
             handlerWentOn = true;

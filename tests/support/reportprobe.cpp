@@ -2,18 +2,18 @@
 // how it ended: "read N bytes", or the message of the input/output error and its code. For tests
 // that need a fresh process, for instance one with a preloaded read().
 
-#include "platform/inouterror.h"
-#include "platform/textfile.h"
-#include "ui/report.h"
+#include "text/inouterror.h"
+#include "text/report.h"
+#include "text/textfile.h"
 
 #include <cstdio>
 
 int main()
 {
-    tul::platform::TextFile ReportFile;
+    tul::text::TextFile ReportFile;
     try {
-        tul::ui::RunReportStep(ReportFile);
-    } catch (const tul::platform::InOutError& e) {
+        tul::text::RunReportStep(ReportFile);
+    } catch (const tul::text::InOutError& e) {
         std::printf("%s (code %d) after %llu bytes\n", e.what(), e.ErrorCode(),
                     static_cast<unsigned long long>(ReportFile.BytesRead()));
         return 0;

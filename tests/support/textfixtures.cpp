@@ -1,7 +1,7 @@
 #include "textfixtures.h"
 
-#include "platform/inouterror.h"
-#include "ui/report.h"
+#include "text/inouterror.h"
+#include "text/report.h"
 
 #include <QFile>
 
@@ -11,7 +11,7 @@ std::string FailureOf(const std::function<void()>& op)
 {
     try {
         op();
-    } catch (const platform::InOutError& e) {
+    } catch (const text::InOutError& e) {
         return e.what();
     }
     return "(no error)";
@@ -21,7 +21,7 @@ QString QFailureOf(const std::function<void()>& op) { return QString::fromStdStr
 
 QString IoErrorText(int code) { return QStringLiteral("I/O error %1").arg(code); }
 
-int LinesReadThrough(platform::TextFile& file)
+int LinesReadThrough(text::TextFile& file)
 {
     constexpr int kCap = 10'000'000;
     int lines = 0;
@@ -34,8 +34,8 @@ int LinesReadThrough(platform::TextFile& file)
 
 std::uint64_t ReportStepBytes()
 {
-    platform::TextFile file;
-    ui::RunReportStep(file);
+    text::TextFile file;
+    text::RunReportStep(file);
     return file.BytesRead();
 }
 

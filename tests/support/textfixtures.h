@@ -3,7 +3,7 @@
 // Helpers of the text-file tests on every system: what an operation threw, files written and
 // read back whole, and the report step run through.
 
-#include "platform/textfile.h"
+#include "text/textfile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +23,7 @@ QString IoErrorText(int code);
 
 // Lines read through the public calls, one ReadLine per Eof that says more follows. A cap turns
 // a reader that never reaches the end into a wrong count instead of a hang.
-int LinesReadThrough(platform::TextFile& file);
+int LinesReadThrough(text::TextFile& file);
 
 // Runs the report step with a file of its own; returns the bytes it read.
 std::uint64_t ReportStepBytes();

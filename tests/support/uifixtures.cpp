@@ -1,5 +1,6 @@
 #include "uifixtures.h"
 
+#include "platform/focus.h"
 #include "questionnaire/answers.h"
 
 #include <QAbstractButton>
@@ -7,8 +8,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
-#include <QTextLayout>
 #include <QTest>
+#include <QTextLayout>
 
 #include <array>
 
@@ -16,6 +17,7 @@ namespace tul::testsupport {
 
 Windows::Windows()
 {
+    platform::InstallInputWatch();  // as the program does at start-up
     CurrentItem = 0;
     Answers.Clear();
     main_ = std::make_unique<ui::TtulForm>();
@@ -134,8 +136,8 @@ void DialogCatcher::Poll()
     seen.informativeText = box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B));
     seen.accessibleDescription = box->accessibleDescription();
     if (const auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
-        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
-                                                               Qt::TextWordWrap, label->text());
+        const QRect needed =
+            label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());
         seen.informativeTextFits = needed.width() <= label->width() && needed.height() <= label->height() &&
                                    box->frameGeometry().width() <= box->screen()->availableGeometry().width();
         // Laid out as the label draws plain text with word wrap.

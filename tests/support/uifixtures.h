@@ -15,8 +15,8 @@
 
 namespace tul::testsupport {
 
-// Creates the main window and the about window as start-up does (the store cleared,
-// CurrentItem 0), shows the main window and waits until it is exposed.
+// Creates the main window and the about window as start-up does (the input watch installed,
+// the store cleared, CurrentItem 0), shows the main window and waits until it is exposed.
 class Windows {
 public:
     Windows();
@@ -65,8 +65,8 @@ QStringList CaptionsWithScores(const QStringList& scores, bool afterPlaceholders
 struct SeenDialog {
     QString title;
     QString text;
-    QString informativeText;        // as it reads: without the marks that keep words whole
-    QString accessibleDescription;  // what a screen reader is given besides the labels
+    QString informativeText;          // as it reads: without the marks that keep words whole
+    QString accessibleDescription;    // what a screen reader is given besides the labels
     bool informativeTextFits = true;  // the informative text's label holds all of its lines
     QStringList informativeLines;     // the lines its label breaks it into, as they read
     QMessageBox::Icon icon = QMessageBox::NoIcon;

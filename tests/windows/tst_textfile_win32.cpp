@@ -3,11 +3,11 @@
 // on a disk is read. What every system shares (a directory named report.txt among it) is in
 // tests/tst_textfile.cpp, which runs here too.
 
-#include "platform/inouterror.h"
-#include "platform/textfile.h"
 #include "system.h"
+#include "text/inouterror.h"
+#include "text/report.h"
+#include "text/textfile.h"
 #include "textfixtures.h"
-#include "ui/report.h"
 #include "workdir.h"
 
 #include <QDir>
@@ -20,9 +20,6 @@
 #endif
 #include <windows.h>
 
-using tul::platform::FileExists;
-using tul::platform::InOutError;
-using tul::platform::TextFile;
 using tul::testsupport::LinesReadThrough;
 using tul::testsupport::ModificationTime;
 using tul::testsupport::OpenFdCount;
@@ -32,6 +29,9 @@ using tul::testsupport::ReportStepBytes;
 using tul::testsupport::ScopedWorkingDirectory;
 using tul::testsupport::SetTimesInThePast;
 using tul::testsupport::WriteBytes;
+using tul::text::FileExists;
+using tul::text::InOutError;
+using tul::text::TextFile;
 
 namespace {
 

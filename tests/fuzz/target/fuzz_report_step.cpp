@@ -1,5 +1,5 @@
 // A libFuzzer target for the report step: arbitrary bytes become "report.txt" in a private
-// working directory, and the real step (tul::ui::RunReportStep over the real TextFile) reads it.
+// working directory, and the real step (tul::text::RunReportStep over the real TextFile) reads it.
 // For every input it must:
 //   - finish without an error and without a crash (the sanitizers watch memory and behaviour);
 //   - leave the file as it was: the same bytes, size, inode and modification time;
@@ -11,9 +11,9 @@
 //   - use the same heap whatever the input: the most it holds at once during the step may not
 //     exceed what the step of an empty file holds, so no line and no file makes it grow.
 
-#include "platform/inouterror.h"
-#include "platform/textfile.h"
-#include "ui/report.h"
+#include "text/inouterror.h"
+#include "text/report.h"
+#include "text/textfile.h"
 
 #include <sanitizer/allocator_interface.h>
 
@@ -146,9 +146,9 @@ long long RunStep()
     heap.counting = true;
     serving.active = true;
     try {
-        tul::platform::TextFile reportFile;
-        tul::ui::RunReportStep(reportFile);
-    } catch (const tul::platform::InOutError& error) {
+        tul::text::TextFile reportFile;
+        tul::text::RunReportStep(reportFile);
+    } catch (const tul::text::InOutError& error) {
         std::fprintf(stderr, "fuzz_report_step: the step failed: %s\n", error.what());
         std::abort();
     }

@@ -1,0 +1,210 @@
+#include "platform/controls.h"
+
+#include "platform/design.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <qdrawutil.h>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
+#include <utility>
+
+namespace tul::platform {
+
+void Label::SetCaption(const QString& caption)
+{
+    setText(caption);
+    FitCaption();
+    emit CaptionChanged();
+}
+
+void Label::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    FitCaption();
+}
+
+void Label::FitCaption()
+{
+    if (!autoSize_)
+        return;
+    if (wordWrap())
+        resize(width(), heightForWidth(width()));
+    else
+        resize(sizeHint());
+}
+
+RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    // toggled(true) fires exactly when the button becomes selected, whatever selected it;
+    // clicked() would also fire on a click on the button already selected.
+    connect(this, &QAbstractButton::toggled, this, [this](bool selected) {
+        setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
+        if (selected)
+            emit Selected();
+    });
+}
+
+void RadioButton::Clear()
+{
+    if (!isChecked())
+        return;
+    // An auto-exclusive button refuses to be unchecked while it is the checked one.
+    setAutoExclusive(false);
+    setChecked(false);
+    setAutoExclusive(true);
+}
+
+namespace {
+
+// Stands in for the document's layout until the memo is to be shown: edits lay nothing out,
+// and nothing is drawn. Asked for the document's size, it gives the size the text takes when
+// laid out, from a copy of the document that the toolkit lays out as it would the memo's own.
+class LayoutWhenShown : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override
+    {
+        const std::unique_ptr<QTextDocument> copy(document()->clone());
+        return copy->size();
+    }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+}  // namespace
+
+Memo::Memo(QWidget* parent) : QTextEdit(parent)
+{
+    document()->setDocumentLayout(new LayoutWhenShown(document()));
+    setReadOnly(true);
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+    setAcceptRichText(false);
+    document()->setDocumentMargin(2);
+    viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void Memo::setVisible(bool visible)
+{
+    if (visible && !laidOut_) {
+        // The toolkit's own layout, made anew by the document once none is set, lays the lines
+        // out before the memo's first resize and paint.
+        laidOut_ = true;
+        document()->setDocumentLayout(nullptr);
+        document()->documentLayout();
+    }
+    QTextEdit::setVisible(visible);
+}
+
+void Memo::SetLines(const QString& text)
+{
+    setPlainText(text);
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.mergeBlockFormat(centred);
+}
+
+Button::Button(QWidget* parent) : QPushButton(parent)
+{
+    setAutoDefault(false);  // no button is the window's default or cancel button
+    setDefault(false);
+}
+
+void Button::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    // One press, one click: a held Enter repeats no more than a held Space does, so that an
+    // operator's heavy hand keys one answer, not a run of them.
+    if (!event->isAutoRepeat())
+        click();
+    event->accept();
+}
+
+GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ToQColor(Colour::BtnFace));
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+void GroupBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const QString caption = title();
+    const int frameTop = caption.isEmpty() ? 0 : metrics.height() / 2;
+    qDrawShadeRect(&painter, QRect(0, frameTop, width(), height() - frameTop), palette(), true, 1, 0);
+    if (caption.isEmpty())
+        return;
+    const QRect captionRect(8, 0, metrics.horizontalAdvance(caption) + 4, metrics.height());
+    painter.fillRect(captionRect, palette().color(QPalette::Window));
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(captionRect, Qt::AlignCenter, caption);
+}
+
+Panel::Panel(QWidget* parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::Box | QFrame::Sunken);  // sunk outer line, raised inner line
+    setLineWidth(1);
+    setMidLineWidth(0);
+    setAutoFillBackground(true);
+}
+
+Image::Image(QWidget* parent) : QLabel(parent) { setScaledContents(true); }
+
+void Image::SetPicture(std::function<QImage()> draw)
+{
+    draw_ = std::move(draw);
+    if (isVisible())
+        DrawPicture();
+}
+
+void Image::showEvent(QShowEvent* event)
+{
+    DrawPicture();  // before the first paint
+    QLabel::showEvent(event);
+}
+
+void Image::DrawPicture()
+{
+    if (draw_)
+        setPixmap(QPixmap::fromImage(std::exchange(draw_, nullptr)()));
+}
+
+QString CaptionOf(const QWidget* control)
+{
+    if (auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (auto* memo = qobject_cast<const QTextEdit*>(control))
+        return memo->toPlainText();
+    if (auto* box = qobject_cast<const QGroupBox*>(control))
+        return box->title();
+    if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    return {};
+}
+
+}  // namespace tul::platform

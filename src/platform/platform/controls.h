@@ -1,0 +1,131 @@
+#pragma once
+
+// The control classes a design is built from (Label, StaticText, RadioButton, Memo, Button,
+// GroupBox, Panel, Image), each a Qt widget that behaves as the design's control does, and the
+// design's terms for a control's caption, place and visibility. Building them from design rows
+// is in design.h; spoken names in speech.h; where the keyboard focus goes in focus.h.
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+
+#include <functional>
+
+namespace tul::platform {
+
+// A label; with AutoSize it takes its caption's size on every change, left and top kept
+// (a word-wrapped one keeps its width and takes the height of its lines).
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent = nullptr) : QLabel(parent) {}
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& caption);
+    void SetAutoSize(bool autoSize);
+    bool AutoSize() const { return autoSize_; }
+
+signals:
+    void CaptionChanged();
+
+private:
+    void FitCaption();
+    bool autoSize_ = false;
+};
+
+// A windowed text that sizes itself to its caption and never takes the focus.
+class StaticText : public Label {
+    Q_OBJECT
+public:
+    using Label::Label;
+};
+
+// Radio buttons of one parent form one group. Selected() is emitted only when the button
+// changes from not selected to selected: by a click, by the arrow keys or by code; never
+// when it is cleared and never on a click on the button already selected. A radio button
+// is a tab stop only while it is selected.
+class RadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit RadioButton(QWidget* parent = nullptr);
+    void Clear();  // deselects without emitting anything
+signals:
+    void Selected();
+};
+
+// A read-only memo: no border, centred lines, no wrapping, no scroll bars, an arrow pointer.
+// Its lines are laid out when it is first to be shown: a memo that stays hidden costs no text
+// layout, and one made at start-up does not hold up the window's first frame.
+class Memo : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit Memo(QWidget* parent = nullptr);
+    void SetLines(const QString& text);
+    void setVisible(bool visible) override;
+
+private:
+    bool laidOut_ = false;
+};
+
+// A push button. Enter clicks it while it has the focus, as Space does; no button is the
+// window's default, so Enter on any other control does nothing.
+class Button : public QPushButton {
+    Q_OBJECT
+public:
+    explicit Button(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A frame with an optional title that holds child controls and shows or hides them with
+// itself. It is opaque, filled with the button-face colour, so that it hides whatever lies
+// beneath it; it draws a plain etched frame, so that opaque labels of the same colour inside it
+// do not stand out.
+class GroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit GroupBox(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A panel with a lowered outer and a raised inner bevel.
+class Panel : public QFrame {
+    Q_OBJECT
+public:
+    explicit Panel(QWidget* parent = nullptr);
+};
+
+// A picture stretched to the image's bounds, not proportionally. The picture is drawn when the
+// image is first shown, so that a window that is never opened never draws it.
+class Image : public QLabel {
+    Q_OBJECT
+public:
+    explicit Image(QWidget* parent = nullptr);
+    void SetPicture(std::function<QImage()> draw);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void DrawPicture();
+    std::function<QImage()> draw_;
+};
+
+// The caption as the design means it, whatever the kind (group box title, button text,
+// label text, memo lines).
+QString CaptionOf(const QWidget* control);
+
+// Geometry and visibility in the design's terms. Visible() is the control's own flag:
+// a control inside a hidden group box is still visible by it.
+inline void SetLeft(QWidget* control, int left) { control->move(left, control->y()); }
+inline void SetTop(QWidget* control, int top) { control->move(control->x(), top); }
+inline void SetWidth(QWidget* control, int width) { control->resize(width, control->height()); }
+inline void SetHeight(QWidget* control, int height) { control->resize(control->width(), height); }
+inline bool Visible(const QWidget* control) { return !control->isHidden(); }
+
+}  // namespace tul::platform

@@ -1,0 +1,295 @@
+#include "ui/tul.h"
+
+#include "platform/application.h"
+#include "platform/binding.h"
+#include "platform/design.h"
+#include "platform/focus.h"
+#include "platform/speech.h"
+#include "ui/about.h"
+#include "ui/artwork.h"
+#include "ui/failure.h"
+#include "ui/fonts.h"
+#include "ui/spokenscore.h"
+
+namespace tul::ui {
+
+TtulForm* tulForm = nullptr;
+
+namespace {
+
+using platform::Colour;
+using platform::ControlDesign;
+using platform::NoTabStop;
+using platform::SpeechDesign;
+using platform::Take;
+using Kind = platform::ControlKind;
+using enum platform::ControlOption;
+
+// The instruction that opens on-screen mode (Memo1), line by line as the design has it, the
+// spaces at the ends of lines included.
+constexpr const char* Instruction = "Инструкция\n"
+                                    "\n"
+                                    "    Вам будут предложены пары противоположных утверждений.\n"
+                                    "Ваша задача — выбрать в каждой паре то, что, на ваш взгляд, точнее \n"
+                                    "соответствует действительности, и отметить одну из цифр: 1, 2 или \n"
+                                    "3, в зависимости от того, насколько вы уверены в сделанном выборе \n"
+                                    "(или 0, если оба утверждения кажутся вам одинаково верными).";
+
+// The controls of the main window as created, in creation order (each parent before its
+// children). Every direct child of the window starts hidden; FormCreate and the two modes
+// place each one before they show it.
+// clang-format off
+const ControlDesign MainWindowDesign[] = {
+    // name         kind              parent  left  top width height caption  font  tab order  options  colour
+    {"Box1",        Kind::GroupBox,   nullptr, 56, 152, 425, 140, nullptr, nullptr, 0, Hidden, Colour::BtnFace},
+    {"Lableft",     Kind::Label,      "Box1",  16,  16, 169,  65, "", &StatementFont, NoTabStop, WordWrap | Centred, Colour::BtnFace},
+    {"Labright",    Kind::Label,      "Box1", 240,  16, 172,  65, "", &StatementFont, NoTabStop, WordWrap | Centred, Colour::BtnFace},
+    {"R1",          Kind::RadioButton, "Box1", 90, 110,  17,  17, "", nullptr, 0},
+    {"R2",          Kind::RadioButton, "Box1", 128, 110, 17,  17, "", nullptr, 1},
+    {"R3",          Kind::RadioButton, "Box1", 166, 110, 17,  17, "", nullptr, 2},
+    {"R4",          Kind::RadioButton, "Box1", 205, 110, 17,  17, "", nullptr, 3},
+    {"R5",          Kind::RadioButton, "Box1", 243, 110, 17,  17, "", nullptr, 4},
+    {"R6",          Kind::RadioButton, "Box1", 282, 110, 17,  17, "", nullptr, 5},
+    {"R7",          Kind::RadioButton, "Box1", 320, 110, 17,  17, "", nullptr, 6},
+    {"StaticText1", Kind::StaticText, "Box1",  94,  93,  11,  17, "3", &DigitFont, 7},
+    {"StaticText2", Kind::StaticText, "Box1", 130,  93,  11,  17, "2", &DigitFont, 8},
+    {"StaticText3", Kind::StaticText, "Box1", 168,  93,  11,  17, "1", &DigitFont, 9},
+    {"StaticText4", Kind::StaticText, "Box1", 208,  93,  11,  17, "0", &DigitFont, 10},
+    {"StaticText5", Kind::StaticText, "Box1", 246,  93,  11,  17, "1", &DigitFont, 11},
+    {"StaticText6", Kind::StaticText, "Box1", 286,  93,  11,  17, "2", &DigitFont, 12},
+    {"StaticText7", Kind::StaticText, "Box1", 322,  93,  11,  17, "3", &DigitFont, 13},
+    {"Memo1",       Kind::Memo,       nullptr, 56,  32, 369, 105, Instruction, &WindowFont, 1, Hidden, Colour::ScrollBar},
+    {"next",        Kind::Button,     nullptr, 440, 16,  75,  25, "Продолжить", nullptr, 2, Hidden},
+    {"next1",       Kind::Button,     nullptr, 440, 48, 160,  25, "Следующий испытуемый", nullptr, 3, Hidden},
+    {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку соотвествующую ответу в бланке", nullptr, 4, Hidden},
+    {"blankLabel",  Kind::Label,      "Box2",  80,  24,   3,  13, "", nullptr, NoTabStop, AutoSize},
+    {"B1",          Kind::Button,     "Box2",  24,  56,  35,  35, "3", &AnswerButtonFont, 0},
+    {"B2",          Kind::Button,     "Box2",  64,  56,  35,  35, "2", &AnswerButtonFont, 1},
+    {"B3",          Kind::Button,     "Box2", 104,  56,  35,  35, "1", &AnswerButtonFont, 2},
+    {"B4",          Kind::Button,     "Box2", 144,  56,  35,  35, "0", &AnswerButtonFont, 3},
+    {"B5",          Kind::Button,     "Box2", 184,  56,  35,  35, "1", &AnswerButtonFont, 4},
+    {"B6",          Kind::Button,     "Box2", 224,  56,  35,  35, "2", &AnswerButtonFont, 5},
+    {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6},
+    {"Box3",        Kind::GroupBox,   nullptr, 400, 312, 377, 137, "Результаты теста", nullptr, 5, Hidden},
+    {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, "Осмысленность жизни", nullptr, NoTabStop, AutoSize},
+    {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, "Цели                                ", nullptr, NoTabStop, AutoSize},
+    {"s2Lab",       Kind::Label,      "Box3",  16,  64, 130, 13, "Процесс                         ", nullptr, NoTabStop, AutoSize},
+    {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, "Результат                       ", nullptr, NoTabStop, AutoSize},
+    {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, NoTabStop, AutoSize},
+    {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, NoTabStop, AutoSize},
+    {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
+};
+// clang-format on
+
+// What each position of the scale means, for a screen reader: the same for the options of
+// the item screen and the answer buttons of a sheet. Left to right: codes 1 to 7.
+// clang-format off
+constexpr const char* ScaleNames[7] = {
+    "3 слева: полностью верно левое утверждение",
+    "2 слева: скорее верно левое утверждение",
+    "1 слева: немного вернее левое утверждение",
+    "0: оба утверждения одинаково верны",
+    "1 справа: немного вернее правое утверждение",
+    "2 справа: скорее верно правое утверждение",
+    "3 справа: полностью верно правое утверждение",
+};
+constexpr const char* ScaleMeanings[7] = {
+    "Цифра 3 у левого утверждения: оно верно, уверенность полная.",
+    "Цифра 2 у левого утверждения: оно верно, уверенность средняя.",
+    "Цифра 1 у левого утверждения: оно немного вернее правого, уверенность слабая.",
+    "Цифра 0 посередине шкалы: оба утверждения одинаково верны.",
+    "Цифра 1 у правого утверждения: оно немного вернее левого, уверенность слабая.",
+    "Цифра 2 у правого утверждения: оно верно, уверенность средняя.",
+    "Цифра 3 у правого утверждения: оно верно, уверенность полная.",
+};
+constexpr const char* LeftContext = "Левое утверждение: %1";
+constexpr const char* RightContext = "Правое утверждение: %1";
+constexpr const char* BothContext = "Слева: %1 Справа: %2";
+constexpr const char* ItemContext = "%1.";
+constexpr const char* WindowMeaning =
+    "Опросник из двадцати пар противоположных утверждений. "
+    "Меню «Тест» начинает тест на экране или ввод ответов с бланков.";
+
+// How the main window reads to a screen reader. Nothing here is shown: the captions stay the
+// design's. The options and the item box take the current item's statements as context, the
+// answer buttons and their box the number of the item being keyed.
+const SpeechDesign MainWindowSpeech[] = {
+    // name      spoken name         description       context       context labels          reading
+    {"tulForm",  nullptr,            WindowMeaning},
+    {"Box1",     "Пара утверждений", nullptr,          BothContext,  {"Lableft", "Labright"}},
+    {"Lableft",  nullptr,            "Левое утверждение"},
+    {"Labright", nullptr,            "Правое утверждение"},
+    {"R1",       ScaleNames[0],      ScaleMeanings[0], LeftContext,  {"Lableft"}},
+    {"R2",       ScaleNames[1],      ScaleMeanings[1], LeftContext,  {"Lableft"}},
+    {"R3",       ScaleNames[2],      ScaleMeanings[2], LeftContext,  {"Lableft"}},
+    {"R4",       ScaleNames[3],      ScaleMeanings[3], BothContext,  {"Lableft", "Labright"}},
+    {"R5",       ScaleNames[4],      ScaleMeanings[4], RightContext, {"Labright"}},
+    {"R6",       ScaleNames[5],      ScaleMeanings[5], RightContext, {"Labright"}},
+    {"R7",       ScaleNames[6],      ScaleMeanings[6], RightContext, {"Labright"}},
+    {"Memo1",    "Инструкция",       "Прочитайте инструкцию и нажмите «Продолжить»."},
+    {"next",     nullptr,            "С инструкции — к первому утверждению, с результатов — к следующему испытуемому."},
+    {"next1",    nullptr,            "Ввод следующего бланка с первого утверждения."},
+    {"next3",    nullptr,            "Запомнить ответ и перейти к следующему утверждению, после двадцатого — к результатам."},
+    {"Box2",     nullptr,            nullptr,          ItemContext,  {"blankLabel"}},
+    {"B1",       ScaleNames[0],      ScaleMeanings[0], ItemContext,  {"blankLabel"}},
+    {"B2",       ScaleNames[1],      ScaleMeanings[1], ItemContext,  {"blankLabel"}},
+    {"B3",       ScaleNames[2],      ScaleMeanings[2], ItemContext,  {"blankLabel"}},
+    {"B4",       ScaleNames[3],      ScaleMeanings[3], ItemContext,  {"blankLabel"}},
+    {"B5",       ScaleNames[4],      ScaleMeanings[4], ItemContext,  {"blankLabel"}},
+    {"B6",       ScaleNames[5],      ScaleMeanings[5], ItemContext,  {"blankLabel"}},
+    {"B7",       ScaleNames[6],      ScaleMeanings[6], ItemContext,  {"blankLabel"}},
+    {"ojLab",    nullptr,            "Общий балл",       nullptr,    {},                     SpokenScore},
+    {"s1Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
+    {"s2Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
+    {"s3lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
+    {"s4lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
+    {"s5lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
+};
+// clang-format on
+
+}  // namespace
+
+TtulForm::TtulForm() : Form(Frame::Sizeable)
+{
+    tulForm = this;  // valid from here on, so that FormCreate can use it
+    setObjectName("tulForm");
+    setWindowTitle(QStringLiteral("Тест тулографии"));
+    setWindowIcon(ApplicationIcon());
+    SetWindowFont(WindowFont);
+    SetColour(Colour::BtnFace);
+    move(62, 11);
+    SetOuterWidth(812);
+    SetOuterHeight(612);
+
+    BuildMenu();
+    platform::BuildControls(MainWindowDesign, ClientArea());
+    platform::DescribeControls(MainWindowSpeech, this);
+    TakeControls();
+    BindEvents();
+    // The error box of a failed report step says, below the message, what could not be done
+    // and how to go on.
+    platform::SetErrorExplanation(ExplainFailure);
+    FormCreate();
+}
+
+TtulForm::~TtulForm()
+{
+    platform::SetErrorExplanation(nullptr);
+    tulForm = nullptr;
+}
+
+void TtulForm::BuildMenu()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName("MainMenu1");
+    auto addMenu = [this](const char* name, const QString& caption) {
+        QMenu* menu = MainMenu1->addMenu(caption);
+        menu->setObjectName(name);
+        menu->menuAction()->setObjectName(name);
+        return menu;
+    };
+    auto addItem = [](QMenu* menu, const char* name, const QString& caption) {
+        QAction* item = menu->addAction(caption);
+        item->setObjectName(name);
+        return item;
+    };
+    test = addMenu("test", QStringLiteral("Тест"));
+    bgntest = addItem(test, "bgntest", QStringLiteral("Выполнить"));
+    blank = addItem(test, "blank", QStringLiteral("Ввод с бланков"));
+    exit = addItem(test, "exit", QStringLiteral("Выход"));
+    N1 = addMenu("N1", QStringLiteral("?"));
+    about = addItem(N1, "about", QStringLiteral("О программе"));
+    platform::BindMenuKeys(MainMenu1);
+}
+
+void TtulForm::TakeControls()
+{
+    Take(Box1, this, "Box1");
+    Take(Lableft, this, "Lableft");
+    Take(Labright, this, "Labright");
+    Take(R1, this, "R1");
+    Take(R2, this, "R2");
+    Take(R3, this, "R3");
+    Take(R4, this, "R4");
+    Take(R5, this, "R5");
+    Take(R6, this, "R6");
+    Take(R7, this, "R7");
+    Take(StaticText1, this, "StaticText1");
+    Take(StaticText2, this, "StaticText2");
+    Take(StaticText3, this, "StaticText3");
+    Take(StaticText4, this, "StaticText4");
+    Take(StaticText5, this, "StaticText5");
+    Take(StaticText6, this, "StaticText6");
+    Take(StaticText7, this, "StaticText7");
+    Take(Memo1, this, "Memo1");
+    Take(next, this, "next");
+    Take(next1, this, "next1");
+    Take(Box2, this, "Box2");
+    Take(B1, this, "B1");
+    Take(B2, this, "B2");
+    Take(B3, this, "B3");
+    Take(B4, this, "B4");
+    Take(B5, this, "B5");
+    Take(B6, this, "B6");
+    Take(B7, this, "B7");
+    Take(blankLabel, this, "blankLabel");
+    Take(Box3, this, "Box3");
+    Take(ojLab, this, "ojLab");
+    Take(s1Lab, this, "s1Lab");
+    Take(s2Lab, this, "s2Lab");
+    Take(s3lab, this, "s3lab");
+    Take(s4lab, this, "s4lab");
+    Take(s5lab, this, "s5lab");
+    Take(next3, this, "next3");
+}
+
+// Every event the program handles, bound in this one place.
+void TtulForm::BindEvents()
+{
+    using platform::OnClick;
+    OnClick(bgntest, [this] { bgntestClick(); });
+    OnClick(blank, [this] { blankClick(); });
+    OnClick(exit, [this] { exitClick(); });
+    OnClick(about, [this] { aboutClick(); });
+    OnClick(next, [this] { nextClick(); });
+    OnClick(next1, [this] { next1Click(); });
+    OnClick(next3, [this] { next3Click(); });
+    OnClick(R1, [this] { R1Click(); });
+    OnClick(R2, [this] { R2Click(); });
+    OnClick(R3, [this] { R3Click(); });
+    OnClick(R4, [this] { R4Click(); });
+    OnClick(R5, [this] { R5Click(); });
+    OnClick(R6, [this] { R6Click(); });
+    OnClick(R7, [this] { R7Click(); });
+    OnClick(B1, [this] { B1Click(); });
+    OnClick(B2, [this] { B2Click(); });
+    OnClick(B3, [this] { B3Click(); });
+    OnClick(B4, [this] { B4Click(); });
+    OnClick(B5, [this] { B5Click(); });
+    OnClick(B6, [this] { B6Click(); });
+    OnClick(B7, [this] { B7Click(); });
+}
+
+void TtulForm::FormCreate()
+{
+    tulForm->SetOuterHeight(250);
+    tulForm->SetOuterWidth(450);
+    tulForm->SetScreenCenterPlacement();
+    platform::SetHeight(Box1, 140);
+    platform::SetWidth(Box1, 420);
+    platform::SetLeft(Box1, 10);
+    platform::SetTop(Box1, 25);
+}
+
+void TtulForm::exitClick()
+{
+    close();  // exactly as the close box: closing the main window ends the program
+}
+
+void TtulForm::aboutClick()
+{
+    if (AboutBox->isHidden())
+        AboutBox->show();  // modeless; an already visible about window is left as it is
+}
+
+}  // namespace tul::ui
