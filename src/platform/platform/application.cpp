@@ -53,29 +53,34 @@ int WidestInformativeText(const QWidget& box)
     return std::max(200, std::min(boxLimit - 160, screenWidth * 2 / 3));
 }
 
-// The text with every place where a word may be broken after one of "/", "\\" and "-" taken
-// away (a word joiner put after it) or, with `breakable`, a place to break put after each "/" and
-// "\\" instead, for a word that no box can hold.
-QString WithBreaks(const QString& text, bool breakable)
+// The text with its paths (the words with a folder separator in them) made whole: a word joiner
+// between each two of their characters, as the toolkit would break a path after a separator, a
+// hyphen or a drive's colon. With `breakable`, for a path that no box can hold, a place to break
+// after each separator instead.
+QString WithPathsWhole(const QString& text, bool breakable)
 {
-    QString out;
-    out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        out += c;
-        const bool inWord = i + 1 < text.size() && !text[i + 1].isSpace();
-        if (!inWord)
+    QStringList words = text.split(u' ');
+    for (QString& word : words) {
+        if (!word.contains(u'/') && !word.contains(u'\\'))
             continue;
-        if (breakable && (c == u'/' || c == u'\\'))
-            out += QChar(0x200B);  // zero width space
-        else if (!breakable && (c == u'/' || c == u'\\' || c == u'-'))
-            out += QChar(0x2060);  // word joiner
+        QString out;
+        out.reserve(word.size() * 2);
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            out += word[i];
+            if (i + 1 == word.size())
+                break;
+            if (!breakable)
+                out += QChar(0x2060);  // word joiner
+            else if (word[i] == u'/' || word[i] == u'\\')
+                out += QChar(0x200B);  // zero width space
+        }
+        word = out;
     }
-    return out;
+    return words.join(u' ');
 }
 
 // Sets the informative text so that it reads in a few lines of a comfortable width and no word
-// of it is broken: a path keeps to one line. Only a word too long for any box the screen can show
+// of it is broken: a path keeps to one line. Only a path too long for any box the screen can show
 // is broken, after its folder separators. What a screen reader reads is the text as given.
 void SetInformativeText(QMessageBox& box, const QString& line)
 {
@@ -88,7 +93,7 @@ void SetInformativeText(QMessageBox& box, const QString& line)
     int longestWord = 0;
     for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
         longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
-    label->setText(WithBreaks(line, longestWord > widest));
+    label->setText(WithPathsWhole(line, longestWord > widest));
     label->setAccessibleName(line);
     label->setMinimumWidth(std::min(widest, std::max(longestWord, metrics.averageCharWidth() * 52)));
 }
