@@ -7,6 +7,9 @@
 #
 #     bash tests/desktop/install_roundtrip.sh build/release/tul_0.99_amd64.deb [SHOT.png]
 set -uo pipefail
+here=$(dirname "$(readlink -f "$0")")
+# shellcheck source=SCRIPTDIR/../support/xdesktop.sh
+source "$here/../support/xdesktop.sh"
 
 if [ $# -lt 1 ] || [ ! -f "$1" ]; then
     echo "usage: $0 PACKAGE.deb [SCREENSHOT.png]" >&2
@@ -28,10 +31,8 @@ for tool in apt-get gio Xvfb openbox xdotool wmctrl xprop xdpyinfo import; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tul-roundtrip.XXXXXX")
-xvfb_pid="" openbox_pid=""
 cleanup() {
-    for pid in "$openbox_pid" "$xvfb_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null; done
-    for pid in "$openbox_pid" "$xvfb_pid"; do [ -n "$pid" ] && wait "$pid" 2>/dev/null; done
+    x_desktop_down
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,10 +40,6 @@ trap cleanup EXIT
 failures=0
 ok()   { echo "ok   - $*"; }
 fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
-poll() {
-    local deadline=$((SECONDS + $1)); shift
-    until "$@"; do [ "$SECONDS" -lt "$deadline" ] || return 1; sleep 0.1; done
-}
 
 # Every file and directory of the system, leaving out what is not the system's own: the kernel's
 # file systems, temporary and run-time directories, caches, logs and the home directories.
@@ -73,19 +70,11 @@ mkdir -p "$work/home" "$work/runtime" "$work/cwd"
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XAUTHORITY="$work/home/.Xauthority"
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
-setpriv --pdeathsig TERM -- Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-display_written() { grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; }
-poll 10 display_written || { echo "FAIL - Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-setpriv --pdeathsig TERM -- openbox --sm-disable >/dev/null 2>&1 </dev/null &
-openbox_pid=$!
-wm_ready() {
-    local check
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
-    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'
-}
-poll 10 wm_ready || { echo "FAIL - openbox did not start"; exit 1; }
+if ! x_desktop_up "$work" 1024 768 Openbox; then
+    echo "FAIL - $x_desktop_error"
+    sed 's/^/#   /' "$x_desktop_log"
+    exit 1
+fi
 
 (cd "$work/cwd" && gio launch "$entry") >"$work/launch.log" 2>&1
 window() { win=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1); [ -n "$win" ]; }

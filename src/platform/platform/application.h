@@ -1,5 +1,8 @@
 #pragma once
 
+// The one error path: every handler runs guarded, and an exception that escapes it is shown in
+// one error box with the program's title.
+
 #include <QString>
 
 #include <exception>

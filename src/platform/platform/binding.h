@@ -1,5 +1,8 @@
 #pragma once
 
+// Connecting a control's click to its handler: guarded (application.h), then the focus settled
+// (focus.h).
+
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/focus.h"

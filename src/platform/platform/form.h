@@ -1,5 +1,8 @@
 #pragma once
 
+// A top-level window measured and placed in the program's terms: outer size, centred once, a
+// client area below the menu bar for the controls.
+
 #include "platform/design.h"
 
 #include <QMainWindow>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The one exception of the text files, InOutError, its codes, and the table from errno to them.
+
 #include <stdexcept>
 
 namespace tul::text {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The about window.
+
 #include "platform/controls.h"
 #include "platform/form.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The questionnaire's Windows-1251 text, decoded for the screen.
+
 #include <QString>
 
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The fonts of both windows' designs.
+
 #include "platform/design.h"
 
 namespace tul::ui {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The main window, TtulForm: its controls, its handlers by the file that defines them, and the
+// procedures of its unit.
+
 #include "platform/controls.h"
 #include "platform/form.h"
 
