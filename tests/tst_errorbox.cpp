@@ -218,6 +218,8 @@ void tst_ErrorBox::boxOfARealFailure()
         const QString line = ui::FailureLine(code, operation, folder, mode);
         QCOMPARE(box.informativeText, line);
         QCOMPARE(box.accessibleDescription, line);
+        // A screen reader meets the line twice: the box's description and the label's name.
+        QCOMPARE(box.spokenTexts.count(line), qsizetype(2));
         QVERIFY(box.informativeTextFits);
         // The folder stands whole on one line; the text reads in a few lines.
         if (!folder.isEmpty())

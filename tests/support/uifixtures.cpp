@@ -4,6 +4,7 @@
 #include "questionnaire/answers.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -135,6 +136,12 @@ void DialogCatcher::Poll()
     seen.text = box->text();
     seen.informativeText = box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B));
     seen.accessibleDescription = box->accessibleDescription();
+    if (QAccessibleInterface* speech = QAccessible::queryAccessibleInterface(box)) {
+        seen.spokenTexts << speech->text(QAccessible::Description);
+        for (int i = 0; i < speech->childCount(); ++i)
+            if (QAccessibleInterface* child = speech->child(i))
+                seen.spokenTexts << child->text(QAccessible::Name);
+    }
     if (const auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
         const QRect needed =
             label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());

@@ -67,6 +67,7 @@ struct SeenDialog {
     QString text;
     QString informativeText;          // as it reads: without the marks that keep words whole
     QString accessibleDescription;    // what a screen reader is given besides the labels
+    QStringList spokenTexts;          // the box's accessible description and its children's names
     bool informativeTextFits = true;  // the informative text's label holds all of its lines
     QStringList informativeLines;     // the lines its label breaks it into, as they read
     QMessageBox::Icon icon = QMessageBox::NoIcon;
