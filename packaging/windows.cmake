@@ -4,8 +4,10 @@
 # DLLs it loads, Qt's Windows platform and style plugins, the MinGW runtime, the toolkit's
 # Russian texts, and a qt.conf that tells Qt to find them there:
 #     cmake --install build/windows --prefix DIR      (scripts/build-windows does it all)
-# The installer (NSIS) puts that folder under Program Files, a shortcut with the program's icon
-# in the Start menu, and an uninstaller that takes all of it away again.
+# The folder also holds the answer sheet to print (answer-sheet.pdf) and the guide
+# (guide-ru.html), made on this machine (tools/paper). The installer (NSIS) puts that folder
+# under Program Files, shortcuts to the program (with its icon), the sheet and the guide in the
+# Start menu, and an uninstaller that takes all of it away again.
 
 set_target_properties(tul PROPERTIES WIN32_EXECUTABLE ON)
 set(TUL_ICO ${CMAKE_CURRENT_SOURCE_DIR}/windows/tul.ico)
@@ -61,10 +63,16 @@ set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 # program starts in the user's Documents, where it may create report.txt, rather than in its
 # program folder, which only administrators may write to ($OUTDIR is the shortcut's working
 # directory; the shell expands the variable when the shortcut is opened).
+# Beside it, the answer sheet to print and the guide, each opened by the program the user has
+# for its kind of file.
 set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
   Push $OUTDIR
   StrCpy $OUTDIR '%USERPROFILE%\Documents'
   CreateShortCut '$SMPROGRAMS\$STARTMENU_FOLDER\Тест тулографии.lnk' '$INSTDIR\tul.exe' '' '$INSTDIR\tul.exe' 0
-  Pop $OUTDIR]=])
+  Pop $OUTDIR
+  CreateShortCut '$SMPROGRAMS\$STARTMENU_FOLDER\Бланк для печати.lnk' '$INSTDIR\answer-sheet.pdf'
+  CreateShortCut '$SMPROGRAMS\$STARTMENU_FOLDER\Руководство.lnk' '$INSTDIR\guide-ru.html']=])
 set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
-  Delete '$SMPROGRAMS\$MUI_TEMP\Тест тулографии.lnk']=])
+  Delete '$SMPROGRAMS\$MUI_TEMP\Тест тулографии.lnk'
+  Delete '$SMPROGRAMS\$MUI_TEMP\Бланк для печати.lnk'
+  Delete '$SMPROGRAMS\$MUI_TEMP\Руководство.lnk']=])

@@ -5,7 +5,7 @@
 # system's files before and after. It changes the system while it runs, so it is not one of
 # the tests that `bash scripts/test` runs; run it as root, by hand:
 #
-#     bash tests/desktop/install_roundtrip.sh build/release/tul_0.99_amd64.deb [SHOT.png]
+#     bash tests/desktop/install_roundtrip.sh build/release/tul_0.99-1_amd64.deb [SHOT.png]
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
 # shellcheck source=SCRIPTDIR/../support/xdesktop.sh

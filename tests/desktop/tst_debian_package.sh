@@ -3,7 +3,9 @@
 # generator), in a temporary directory, and checks it without installing it: its name, its
 # control fields, its dependencies (and that apt can satisfy them here), its files, their modes
 # and owners, a binary without RUNPATH, and the desktop entry, the AppStream metadata and the
-# icons as installed. Nothing outside the temporary directory is changed.
+# icons as installed; the documentation (copyright, changelog, manual pages, the answer sheet and
+# the guide); and Debian's own checker, lintian, which must report no error and no warning.
+# Nothing outside the temporary directory is changed.
 #
 # Usage: tst_debian_package.sh SOURCE-DIRECTORY VERSION
 set -uo pipefail
@@ -20,7 +22,8 @@ ok()   { echo "ok   - $*"; }
 fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
 die()  { echo "FAIL - $*"; exit 1; }
 
-for tool in cmake cpack dpkg-deb dpkg-shlibdeps file readelf apt-get desktop-file-validate appstreamcli; do
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file readelf apt-get desktop-file-validate \
+    appstreamcli lintian man pdfinfo; do
     command -v "$tool" >/dev/null || die "$tool is not installed (bash scripts/setup)"
 done
 
@@ -36,12 +39,14 @@ if ! { cmake --preset release -B "$work/build" &&
     die "the package could not be built"
 fi
 arch=$(dpkg --print-architecture)
-deb=$work/out/tul_${version}_${arch}.deb
+# The package's own revision: 1 for the first package of a version.
+revision=1
+deb=$work/out/tul_${version}-${revision}_${arch}.deb
 mapfile -t debs < <(find "$work/out" -maxdepth 1 -name '*.deb' -printf '%f\n')
 if [ "${#debs[@]}" -eq 1 ] && [ -f "$deb" ]; then
     ok "built ${deb##*/}"
 else
-    die "expected exactly tul_${version}_${arch}.deb, found: ${debs[*]:-nothing}"
+    die "expected exactly tul_${version}-${revision}_${arch}.deb, found: ${debs[*]:-nothing}"
 fi
 echo "# dpkg-deb -I ${deb##*/}"
 dpkg-deb -I "$deb" | sed 's/^/#  /'
@@ -54,7 +59,7 @@ expect_field() {   # NAME EXTENDED-REGEX
     if [[ $value =~ $2 ]]; then ok "$1: $value"; else fail "$1 is '$value', expected to match /$2/"; fi
 }
 expect_field Package '^tul$'
-expect_field Version "^${version//./\\.}$"
+expect_field Version "^${version//./\\.}-${revision}$"
 expect_field Architecture "^${arch}$"
 expect_field Maintainer '^[^<>]+ <[^@ ]+@[^@ ]+>$'
 expect_field Section '^science$'
@@ -99,7 +104,16 @@ fi
 # --- contents: exactly these files, root's, with these modes
 expected_files="-rwxr-xr-x ./usr/bin/tul
 -rw-r--r-- ./usr/share/applications/org.example.tul.desktop
--rw-r--r-- ./usr/share/metainfo/org.example.tul.metainfo.xml"
+-rw-r--r-- ./usr/share/metainfo/org.example.tul.metainfo.xml
+-rw-r--r-- ./usr/share/doc/tul/copyright
+-rw-r--r-- ./usr/share/doc/tul/changelog.Debian.gz
+-rw-r--r-- ./usr/share/doc/tul/answer-sheet.pdf
+-rw-r--r-- ./usr/share/doc/tul/guide-ru.html
+-rw-r--r-- ./usr/share/doc-base/tul-guide-ru
+-rw-r--r-- ./usr/share/doc-base/tul-answer-sheet
+-rw-r--r-- ./usr/share/lintian/overrides/tul
+-rw-r--r-- ./usr/share/man/man1/tul.1.gz
+-rw-r--r-- ./usr/share/man/ru/man1/tul.1.gz"
 for size in 16 32 48 64 128 256; do
     expected_files+=$'\n'"-rw-r--r-- ./usr/share/icons/hicolor/${size}x${size}/apps/org.example.tul.png"
 done
@@ -126,10 +140,11 @@ if readelf -d "$binary" | grep -qE '\((RUNPATH|RPATH)\)'; then
 else
     ok "the binary has neither RUNPATH nor RPATH"
 fi
-if readelf -S "$binary" | grep -q '\.debug_info'; then
-    fail "the binary still has its debugging information"
+sections=$(readelf -SW "$binary")
+if grep -qE '\.(debug_info|symtab|comment) ' <<<"$sections"; then
+    fail "the binary is not stripped as Debian strips: $(grep -oE '\.(debug_[a-z]+|symtab|comment) ' <<<"$sections" | tr '\n' ' ')"
 else
-    ok "the binary is stripped: $(stat -c %s "$binary") bytes"
+    ok "the binary is stripped (no debugging information, symbol table or .comment): $(stat -c %s "$binary") bytes"
 fi
 
 desktop=$root/usr/share/applications/org.example.tul.desktop
@@ -151,6 +166,62 @@ done
     fail "Icon=$icon has no PNG of its size at$missing"
 grep -q "<release version=\"$version\"" "$metainfo" && ok "the metadata's release is $version" ||
     fail "the metadata names no release $version"
+
+# --- the documentation
+doc=$root/usr/share/doc/tul
+if head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+   grep -q '^Files: \*$' "$doc/copyright" && grep -q '^License: ' "$doc/copyright"; then
+    ok "copyright is in the machine-readable format, with a Files: * paragraph and its licence"
+else
+    fail "copyright is not a machine-readable copyright file"
+fi
+zcat "$doc/changelog.Debian.gz" >"$work/changelog"
+top=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>/dev/null)
+[ "$top" = "$version-$revision" ] && ok "changelog.Debian.gz starts with the package's version $top" ||
+    fail "changelog.Debian.gz starts with '$top', the package is $version-$revision: add an entry"
+# Compressed as Debian compresses: best, no file name, no time.
+for gz in "$doc/changelog.Debian.gz" "$root/usr/share/man/man1/tul.1.gz" "$root/usr/share/man/ru/man1/tul.1.gz"; do
+    header=$(od -An -tx1 -N10 "$gz" | tr -d ' \n')
+    [[ $header == 1f8b0800000000000203 ]] && ok "${gz#"$root"} is gzip -9n" || fail "${gz#"$root"} has the gzip header $header"
+done
+# Each manual page renders without a warning, says that the program takes no arguments, and
+# names the sheet and the guide where the package puts them.
+for page in "man1/tul.1.gz|takes no arguments" "ru/man1/tul.1.gz|не принимает аргументов"; do
+    file=$root/usr/share/man/${page%%|*}
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -E UTF-8 -l "$file" 2>"$work/man.err" | col -b)
+    if [ -s "$work/man.err" ]; then fail "${page%%|*} renders with warnings: $(cat "$work/man.err")"; fi
+    grep -qF "${page#*|}" <<<"$text" && ok "${page%%|*} says \"${page#*|}\"" ||
+        fail "${page%%|*} does not say \"${page#*|}\""
+    for named in /usr/share/doc/tul/answer-sheet.pdf /usr/share/doc/tul/guide-ru.html; do
+        grep -qF "$named" <<<"$text" && [ -f "$root$named" ] || fail "${page%%|*} does not name $named, or it is not installed"
+    done
+done
+pages=$(pdfinfo "$doc/answer-sheet.pdf" 2>/dev/null | sed -n 's/^Pages: *//p')
+[[ $pages =~ ^[12]$ ]] && ok "answer-sheet.pdf is a PDF of $pages page(s)" || fail "answer-sheet.pdf is no PDF of one or two pages"
+grep -q '<html lang="ru">' "$doc/guide-ru.html" && ! grep -q 'src="screenshots/' "$doc/guide-ru.html" &&
+    ok "guide-ru.html is one HTML page with its pictures inside" || fail "guide-ru.html is not the self-contained guide"
+
+# --- Debian's own checker: no error and no warning, pedantic hints included. Every other tag
+# that it may report is listed here with the reason it stays; a tag not listed fails too.
+#   hardening-no-bindnow: Debian 12's default build flags do not bind every symbol at start-up
+#     either (relro without "now"); the program is held to a start-up time limit, and binding the
+#     toolkit's thousands of symbols before the first window costs it.
+explained="hardening-no-bindnow"
+# Its exit status counts overridden tags too when it shows them: the status comes from a run
+# that does not show them, the log from one that does.
+lintian --pedantic --display-info --display-experimental --fail-on error,warning "$deb" >/dev/null 2>&1
+status=$?
+lintian --pedantic --display-info --display-experimental --show-overrides "$deb" >"$work/lintian.log" 2>&1
+echo "# lintian --pedantic --display-info --display-experimental --show-overrides ${deb##*/}"
+grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/#   /'
+serious=$(grep -E '^[EW]: ' "$work/lintian.log")
+if [ "$status" -eq 0 ] && [ -z "$serious" ]; then ok "lintian reports no error and no warning"
+else fail "lintian ended with status $status: $serious"; fi
+# The override shows that lintian read the package through to its changelog.
+grep -qx 'O: tul: initial-upload-closes-no-bugs \[usr/share/doc/tul/changelog.Debian.gz:1\]' "$work/lintian.log" &&
+    ok "lintian takes the package's one override" || fail "lintian did not report the package's override"
+unexplained=$(grep -E '^[IPX]: ' "$work/lintian.log" | awk '{print $3}' | grep -vxF -f <(tr ' ' '\n' <<<"$explained"))
+[ -z "$unexplained" ] && ok "every other tag of lintian is explained here" || fail "lintian tags without a reason here: $unexplained"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -5,3 +5,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${FOLDER
 if(NOT result EQUAL 0 OR NOT EXISTS "${FOLDER}/tul.exe")
     message(FATAL_ERROR "installing the program folder into ${FOLDER} failed (${result})")
 endif()
+# The answer sheet to print and the guide, made on the build machine, travel with the program.
+foreach(paper answer-sheet.pdf guide-ru.html)
+    if(NOT EXISTS "${FOLDER}/${paper}")
+        message(FATAL_ERROR "the program folder ${FOLDER} has no ${paper}")
+    endif()
+endforeach()

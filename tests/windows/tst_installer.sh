@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer under wine, as a user installs and removes it: CPack makes it from the
 # build, it installs silently under Program Files with a Start-menu folder whose shortcut starts
-# tul.exe with its icon in the user's Documents, and its uninstaller takes all of it away again:
+# tul.exe with its icon in the user's Documents, beside shortcuts to the answer sheet and the
+# guide in the program folder, and its uninstaller takes all of it away again:
 # the files, the Start-menu folder and the entry in the list of installed programs.
 #
 # Usage: tst_installer.sh BUILD-DIR WINE-PREFIX SHOTS-DIR
@@ -30,6 +31,15 @@ cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$work/package" >"$work/cpa
 installer=$(ls "$work"/package/tul-*-win64.exe 2>/dev/null | head -1)
 [ -n "$installer" ] || die "cpack made no tul-*-win64.exe"
 ok "cpack makes $(basename "$installer")"
+# The zip holds the same program folder, the answer sheet and the guide with it.
+cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work/package" >"$work/cpack-zip.log" 2>&1 ||
+    { cat "$work/cpack-zip.log"; die "cpack -G ZIP failed"; }
+zip=$(ls "$work"/package/tul-*-win64.zip 2>/dev/null | head -1)
+listing=$(cmake -E tar tf "$zip" 2>&1)
+for f in tul.exe answer-sheet.pdf guide-ru.html; do
+    grep -qE "^tul-[^/]*-win64/$f\$" <<<"$listing" && ok "$(basename "$zip") holds $f" ||
+        fail "$(basename "$zip") has no $f: $(head -5 <<<"$listing" | tr '\n' ' ')"
+done
 
 wine_use_prefix "$(readlink -f "$2")"
 wine_desktop_up "$work" || die "no X server with a window manager"
@@ -56,7 +66,8 @@ status=$?
 wineserver --wait
 [ "$status" -eq 0 ] && ok "the installer ends with exit code 0" || fail "the installer ended with exit code $status"
 for f in tul.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
-    platforms/qwindows.dll styles/qwindowsvistastyle.dll translations/qtbase_ru.qm qt.conf Uninstall.exe; do
+    platforms/qwindows.dll styles/qwindowsvistastyle.dll translations/qtbase_ru.qm qt.conf answer-sheet.pdf \
+    guide-ru.html Uninstall.exe; do
     [ -f "$program_dir/$f" ] || fail "the installer left out $f"
 done
 [ -f "$program_dir/tul.exe" ] && ok "the program folder is under Program Files\\tul"
@@ -74,6 +85,24 @@ else
     fail "no Start-menu shortcut: $(find "$c/ProgramData/Microsoft/Windows/Start Menu/Programs" -newer "$installer" 2>/dev/null | tr '\n' ' ')"
 fi
 [ -f "$menu_dir/Uninstall.lnk" ] && ok "the Start menu has the uninstaller" || fail "no uninstaller in the Start menu"
+# The answer sheet and the guide: each shortcut leads to its file in the program folder, and the
+# file is there. A link to a document keeps its target as a list of shell items below the drive
+# (each with its long name in UTF-16), then the working directory: C:\ and the items make the path.
+for entry in "Бланк для печати|answer-sheet.pdf" "Руководство|guide-ru.html"; do
+    name=${entry%%|*} file=${entry#*|}
+    if [ ! -f "$menu_dir/$name.lnk" ]; then
+        fail "no \"$name\" in the Start menu"
+        continue
+    fi
+    mapfile -t strings_of_link < <(strings -el -n 3 "$menu_dir/$name.lnk")
+    items=("${strings_of_link[@]:0:${#strings_of_link[@]}-1}")
+    target="C:\\$(IFS='\'; echo "${items[*]}")"
+    if [ "$target" = "C:\Program Files\tul\\$file" ] && [ -s "$program_dir/$file" ]; then
+        ok "the Start menu's \"$name\" leads to $target, which is there"
+    else
+        fail "\"$name\" leads to '$target' (${strings_of_link[*]}); $file in the program folder: $(ls -l "$program_dir/$file" 2>&1)"
+    fi
+done
 registered && ok "tul is in the list of installed programs" || fail "tul is not in the list of installed programs"
 
 # --- the shortcut starts the program where it may write ---------------------------------------

@@ -10,6 +10,7 @@
 #include "ui/failure.h"
 #include "ui/fonts.h"
 #include "ui/spokenscore.h"
+#include "ui/texts.h"
 
 namespace tul::ui {
 
@@ -24,16 +25,6 @@ using platform::SpeechDesign;
 using platform::Take;
 using Kind = platform::ControlKind;
 using enum platform::ControlOption;
-
-// The instruction that opens on-screen mode (Memo1), line by line as the design has it, the
-// spaces at the ends of lines included.
-constexpr const char* Instruction = "Инструкция\n"
-                                    "\n"
-                                    "    Вам будут предложены пары противоположных утверждений.\n"
-                                    "Ваша задача — выбрать в каждой паре то, что, на ваш взгляд, точнее \n"
-                                    "соответствует действительности, и отметить одну из цифр: 1, 2 или \n"
-                                    "3, в зависимости от того, насколько вы уверены в сделанном выборе \n"
-                                    "(или 0, если оба утверждения кажутся вам одинаково верными).";
 
 // The controls of the main window as created, in creation order (each parent before its
 // children). Every direct child of the window starts hidden; FormCreate and the two modes
@@ -58,7 +49,7 @@ const ControlDesign MainWindowDesign[] = {
     {"StaticText5", Kind::StaticText, "Box1", 246,  93,  11,  17, "1", &DigitFont, 11},
     {"StaticText6", Kind::StaticText, "Box1", 286,  93,  11,  17, "2", &DigitFont, 12},
     {"StaticText7", Kind::StaticText, "Box1", 322,  93,  11,  17, "3", &DigitFont, 13},
-    {"Memo1",       Kind::Memo,       nullptr, 56,  32, 369, 105, Instruction, &WindowFont, 1, Hidden, Colour::ScrollBar},
+    {"Memo1",       Kind::Memo,       nullptr, 56,  32, 369, 105, InstructionText, &WindowFont, 1, Hidden, Colour::ScrollBar},
     {"next",        Kind::Button,     nullptr, 440, 16,  75,  25, "Продолжить", nullptr, 2, Hidden},
     {"next1",       Kind::Button,     nullptr, 440, 48, 160,  25, "Следующий испытуемый", nullptr, 3, Hidden},
     {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку соотвествующую ответу в бланке", nullptr, 4, Hidden},
@@ -153,7 +144,7 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
 {
     tulForm = this;  // valid from here on, so that FormCreate can use it
     setObjectName("tulForm");
-    setWindowTitle(QStringLiteral("Тест тулографии"));
+    setWindowTitle(QString::fromUtf8(WindowTitle));
     setWindowIcon(ApplicationIcon());
     SetWindowFont(WindowFont);
     SetColour(Colour::BtnFace);

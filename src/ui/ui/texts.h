@@ -1,0 +1,21 @@
+#pragma once
+
+// Texts of the main window that are shown elsewhere too: the printed answer sheet gives the
+// window's title and the instruction word for word.
+
+namespace tul::ui {
+
+// The main window's title, which is also the program's name on the desktop and on paper.
+inline constexpr const char* WindowTitle = "Тест тулографии";
+
+// The instruction that opens on-screen mode (Memo1), line by line as the design has it, the
+// spaces at the ends of lines included. The printed answer sheet gives the same text.
+inline constexpr const char* InstructionText = "Инструкция\n"
+                                               "\n"
+                                               "    Вам будут предложены пары противоположных утверждений.\n"
+                                               "Ваша задача — выбрать в каждой паре то, что, на ваш взгляд, точнее \n"
+                                               "соответствует действительности, и отметить одну из цифр: 1, 2 или \n"
+                                               "3, в зависимости от того, насколько вы уверены в сделанном выборе \n"
+                                               "(или 0, если оба утверждения кажутся вам одинаково верными).";
+
+}  // namespace tul::ui
