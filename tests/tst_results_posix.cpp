@@ -18,12 +18,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace tul;
 using namespace tul::testsupport;
@@ -55,6 +60,72 @@ void VerifySheetGivenBack(const ui::TtulForm& form, QSize outerBefore)
     QCOMPARE(form.next1->pos(), QPoint(440, 48));
 }
 
+// While it lives, the process's address space may grow by `room` bytes at most.
+class ScopedAddressSpaceLimit {
+public:
+    explicit ScopedAddressSpaceLimit(std::size_t room)
+    {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        valid_ = pages > 0 && ::getrlimit(RLIMIT_AS, &before_) == 0;
+        if (!valid_)
+            return;
+        rlimit limit = before_;
+        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + room;
+        valid_ = ::setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    ~ScopedAddressSpaceLimit()
+    {
+        if (valid_)
+            ::setrlimit(RLIMIT_AS, &before_);
+    }
+    ScopedAddressSpaceLimit(const ScopedAddressSpaceLimit&) = delete;
+    ScopedAddressSpaceLimit& operator=(const ScopedAddressSpaceLimit&) = delete;
+
+    bool IsValid() const { return valid_; }
+
+private:
+    rlimit before_{};
+    bool valid_ = false;
+};
+
+// Threads that wait until it ends, each on a stack of its own.
+class StackHolders {
+public:
+    StackHolders() = default;
+    ~StackHolders()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        ended_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    StackHolders(const StackHolders&) = delete;
+    StackHolders& operator=(const StackHolders&) = delete;
+
+    void Start(int count = 16)
+    {
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this] {
+                std::unique_lock lock(mutex_);
+                ended_.wait(lock, [this] { return ending_; });
+            });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool ending_ = false;
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 class tst_ResultsPosix : public QObject {
@@ -79,6 +150,8 @@ void tst_ResultsPosix::failingReportStep_data()
     QTest::addRow("report.txt a symbolic link to itself") << "loop" << QString("I/O error %1.").arg(ELOOP);
     QTest::addRow("the open-file limit reached") << "limit"
                                                  << "Too many open files.";
+    // No address space left for the worker's stack: the thread cannot be started.
+    QTest::addRow("a worker thread that cannot be started") << "no thread" << QString("I/O error %1.").arg(EAGAIN);
 }
 
 void tst_ResultsPosix::failingReportStep()
@@ -102,12 +175,26 @@ void tst_ResultsPosix::failingReportStep()
     else if (cause == "loop")
         QCOMPARE(::symlink("report.txt", "report.txt"), 0);
 
+    if (cause == "no thread") {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer's own allocator needs the address space that is taken away here");
+#endif
+    }
+
     DialogCatcher dialogs;
     {
+        StackHolders holders;
         std::unique_ptr<ScopedOpenFileLimit> limit;
+        std::unique_ptr<ScopedAddressSpaceLimit> space;
         if (cause == "limit") {
             limit = std::make_unique<ScopedOpenFileLimit>(LowestFreeFd());
             QVERIFY(limit->IsValid());
+        } else if (cause == "no thread") {
+            // The C library keeps the stacks of ended threads for new ones: these take them all.
+            holders.Start();
+            // Room for the window's own small needs, none for a new thread's stack (8 MiB here).
+            space = std::make_unique<ScopedAddressSpaceLimit>(std::size_t{2} << 20);
+            QVERIFY(space->IsValid());
         }
         QVERIFY(PressAnswerButtons(form, {7}));
     }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -166,6 +167,10 @@ private slots:
     void fileSystemFailures();
     void injectedReadFailure_data();
     void injectedReadFailure();
+    void interruptedRead_data();
+    void interruptedRead();
+    void createdFileFollowsUmask_data();
+    void createdFileFollowsUmask();
     void invalidNames_data();
     void invalidNames();
     void failedStepsLeakNoHandles_data();
@@ -627,6 +632,25 @@ void tst_TextFilePosix::injectedReadFailure_data()
         << 0 << 0 << 3 * kBuffer + 10 << QStringLiteral("read %1 bytes").arg(3 * kBuffer + 10);
 }
 
+namespace {
+
+// The report step in a freshly started process with the read() stand-in preloaded and set by
+// `settings` (NAME=VALUE); what the probe printed.
+QString ReportStepWithReadShim(std::vector<std::string> settings)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings.push_back(std::string("LD_PRELOAD=") + TUL_READSHIM);
+    // The stand-in is loaded before the sanitizer's runtime; that is what it is for.
+    settings.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) +
+                       "verify_asan_link_order=0");
+    const ChildOutcome step = RunProgram(TUL_REPORT_PROBE, {}, settings, 30000);
+    if (step.status != ChildOutcome::Status::Ran)
+        return QString::fromStdString("(the probe did not run: " + step.text + ")");
+    return QString::fromStdString(step.text).trimmed();
+}
+
+}  // namespace
+
 // The report step in a freshly started process whose read() of "report.txt" fails as a failing
 // disk would.
 void tst_TextFilePosix::injectedReadFailure()
@@ -638,18 +662,67 @@ void tst_TextFilePosix::injectedReadFailure()
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
     QVERIFY(WriteBytes("report.txt", Lines(int(size / 50) + 1, 48, "\r\n").left(size)));
+    QCOMPARE(ReportStepWithReadShim(
+                 {"TUL_READSHIM_ERRNO=" + std::to_string(err), "TUL_READSHIM_FAIL_AFTER=" + std::to_string(failAfter)}),
+             outcome);
+}
 
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::vector<std::string> env{
-        std::string("LD_PRELOAD=") + TUL_READSHIM,
-        "TUL_READSHIM_ERRNO=" + std::to_string(err),
-        "TUL_READSHIM_FAIL_AFTER=" + std::to_string(failAfter),
-        // The stand-in is loaded before the sanitizer's runtime; that is what it is for.
-        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0",
-    };
-    const ChildOutcome step = RunProgram(TUL_REPORT_PROBE, {}, env, 30000);
+void tst_TextFilePosix::interruptedRead_data()
+{
+    QTest::addColumn<int>("interruptAt");  // which read fails once with EINTR (from 1)
+    QTest::addColumn<int>("shortAt");      // which read returns half of what it asks for (0: none)
+    // Three full buffers and ten bytes: four reads with data, the fifth finds the end.
+    QTest::addRow("a signal before the first read reads anything") << 1 << 0;
+    QTest::addRow("a signal in the middle of the file") << 3 << 0;
+    QTest::addRow("a signal on the read that would find the end") << 5 << 0;
+    QTest::addRow("a signal midway through a read, then one before the next") << 3 << 2;
+}
+
+// On a network file system or FUSE a signal can interrupt a read: before the first byte it fails
+// with EINTR, midway it returns what it has. Either way the file is read on to its end.
+void tst_TextFilePosix::interruptedRead()
+{
+    QFETCH(int, interruptAt);
+    QFETCH(int, shortAt);
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    const qsizetype size = 3 * kBuffer + 10;
+    QVERIFY(WriteBytes("report.txt", Lines(int(size / 50) + 1, 48, "\r\n").left(size)));
+    QCOMPARE(ReportStepWithReadShim({"TUL_READSHIM_INTERRUPT_AT=" + std::to_string(interruptAt),
+                                     "TUL_READSHIM_SHORT_AT=" + std::to_string(shortAt)}),
+             QStringLiteral("read %1 bytes").arg(size));
+}
+
+void tst_TextFilePosix::createdFileFollowsUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addRow("umask 0: read and write for everyone") << 0;
+    QTest::addRow("umask 002 of a shared folder: the group keeps write") << 002;
+    QTest::addRow("umask 022: read-only for group and others") << 022;
+    QTest::addRow("umask 077: the owner's alone") << 077;
+}
+
+// A new "report.txt" is made for reading and writing by everyone, less what the user's umask
+// takes away, as every program that makes a plain file does.
+void tst_TextFilePosix::createdFileFollowsUmask()
+{
+    QFETCH(int, mask);
+    ScopedWorkingDirectory wd;
+    QVERIFY(wd.IsValid());
+    // The umask belongs to the whole process: it is set in a child.
+    const ChildOutcome step = RunInChild([mask] {
+        ::umask(static_cast<mode_t>(mask));
+        const std::string outcome = ReportStepOutcome();
+        struct stat st {};
+        if (::stat(kReport.c_str(), &st) != 0)
+            return outcome + ", no file";
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return outcome + ", mode " + mode;
+    });
     QVERIFY2(step.status == ChildOutcome::Status::Ran, step.text.c_str());
-    QCOMPARE(QString::fromStdString(step.text).trimmed(), outcome);
+    QCOMPARE(QString::fromStdString(step.text),
+             QStringLiteral("read 0 bytes, mode %1").arg(0666 & ~mask, 4, 8, QChar(u'0')));
 }
 
 void tst_TextFilePosix::invalidNames_data()

@@ -3,8 +3,9 @@
 # generator), in a temporary directory, and checks it without installing it: its name, its
 # control fields, its dependencies (and that apt can satisfy them here), its files, their modes
 # and owners, a binary without RUNPATH, and the desktop entry, the AppStream metadata and the
-# icons as installed; the documentation (copyright, changelog, manual pages, the answer sheet and
-# the guide); and Debian's own checker, lintian, which must report no error and no warning.
+# icons as installed, and their names and the window's title against the README; the
+# documentation (copyright, changelog, manual pages, the answer sheet and the guide); and
+# Debian's own checker, lintian, which must report no error and no warning.
 # Nothing outside the temporary directory is changed.
 #
 # Usage: tst_debian_package.sh SOURCE-DIRECTORY VERSION
@@ -23,7 +24,7 @@ fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
 die()  { echo "FAIL - $*"; exit 1; }
 
 for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file readelf apt-get desktop-file-validate \
-    appstreamcli lintian man pdfinfo; do
+    appstreamcli lintian man pdfinfo python3 Xvfb openbox xdotool; do
     command -v "$tool" >/dev/null || die "$tool is not installed (bash scripts/setup)"
 done
 
@@ -166,6 +167,60 @@ done
     fail "Icon=$icon has no PNG of its size at$missing"
 grep -q "<release version=\"$version\"" "$metainfo" && ok "the metadata's release is $version" ||
     fail "the metadata names no release $version"
+
+# --- the names: the desktop entry, the AppStream metadata and the window's title against the
+# README's table (Text | Russian | Other languages)
+readme_cell() {   # ROW COLUMN (2: Russian, 3: other languages)
+    awk -F' [|] ' -v row="$1" -v col="$2" '$1 == "| " row {sub(/ [|]$/, "", $col); print $col; exit}' \
+        "$source_dir/README.md"
+}
+entry_key() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
+# metainfo TAG LANG: the text of the component's TAG in LANG ("" for the untranslated one).
+metainfo() {
+    python3 - "$metainfo" "$1" "$2" <<'PY'
+import sys, xml.etree.ElementTree as ET
+lang_key = "{http://www.w3.org/XML/1998/namespace}lang"
+for element in ET.parse(sys.argv[1]).getroot().findall(sys.argv[2]):
+    if element.get(lang_key, "") == sys.argv[3]:
+        print(element.text.strip())
+        break
+PY
+}
+# same WHAT EXPECTED ACTUAL
+same() {
+    if [ -n "$2" ] && [ "$2" = "$3" ]; then ok "$1: \"$3\""
+    else fail "$1 is \"$3\", the README says \"$2\""; fi
+}
+readme_name_ru=$(readme_cell Name 2) readme_name=$(readme_cell Name 3)
+readme_comment_ru=$(readme_cell Description 2) readme_comment=$(readme_cell Description 3)
+readme_summary_ru=$(readme_cell Summary 2) readme_summary=$(readme_cell Summary 3)
+[ -n "$readme_name_ru" ] && [ -n "$readme_summary" ] || fail "the README has no table of the names"
+same "Name[ru]" "$readme_name_ru" "$(entry_key 'Name\[ru\]')"
+same "Name" "$readme_name" "$(entry_key Name)"
+same "Comment[ru]" "$readme_comment_ru" "$(entry_key 'Comment\[ru\]')"
+same "Comment" "$readme_comment" "$(entry_key Comment)"
+same "AppStream name (ru)" "$readme_name_ru" "$(metainfo name ru)"
+same "AppStream name" "$readme_name" "$(metainfo name '')"
+same "AppStream summary (ru)" "$readme_summary_ru" "$(metainfo summary ru)"
+same "AppStream summary" "$readme_summary" "$(metainfo summary '')"
+
+# The installed binary's main window, on an X server of its own, is titled with the Russian name.
+# shellcheck source=SCRIPTDIR/../support/xdesktop.sh
+source "$source_dir/tests/support/xdesktop.sh"
+mkdir -p "$work/x" "$work/x/runtime" && chmod 700 "$work/x/runtime"
+title=""
+if x_desktop_up "$work/x" 640 480; then
+    (cd "$work/x" && exec env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/x/runtime" \
+        HOME="$work/x" "${guard[@]}" "$binary" </dev/null >"$work/x/tul.log" 2>&1) &
+    tul_pid=$!
+    shown() { title=$(xdotool search --onlyvisible --pid "$tul_pid" --name . getwindowname 2>/dev/null | head -n 1); [ -n "$title" ]; }
+    LC_ALL=C.UTF-8 poll 10 shown
+    kill "$tul_pid" 2>/dev/null; wait "$tul_pid" 2>/dev/null
+    x_desktop_down
+    same "the window's title" "$readme_name_ru" "$title"
+else
+    fail "no X server for the window's title: $x_desktop_error"
+fi
 
 # --- the documentation
 doc=$root/usr/share/doc/tul

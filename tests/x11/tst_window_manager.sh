@@ -10,6 +10,7 @@
 #   scale_factor_still_works           the toolkit's environment still works: QT_SCALE_FACTOR=2 scales the window
 #   results_size_after_a_resize        the results screen is 450 x 250 whatever the user did to the frame before the last answer
 #   close_with_the_about_window_open   closing the main window with the about window open ends the program
+#   about_window_frame                 the about window asks for a close box only; a minimise or maximise through openbox does nothing
 #   close_with_the_error_box_open      closing the main window with the error box open ends the program
 #   failed_report_step_blank           blank-entry mode: a failed report step gives the sheet back, and a press once the cause is gone shows its results
 #   failed_report_step_onscreen        on-screen mode: the screen a failed report step leaves, in a screenshot
@@ -200,6 +201,72 @@ check_close_with_the_about_window_open() {
         fail "the about window did not come up"
         close_main; expect_end 5 "closed"
     fi
+}
+
+# The about window: a single fixed frame with the system menu and a close box only. Its hints say
+# so (Motif: no minimise, no maximise); openbox 3.6 draws minimise and maximise buttons for every
+# normal or dialog window whatever the hints say (only menus and toolbars lose them), so what is
+# checked is what openbox allows and what a minimise or maximise through it does: nothing.
+checks_described[about_window_frame]="the about window asks for a close box only; a minimise or maximise through openbox does nothing"
+check_about_window_frame() {
+    start_tul
+    click 48 10; poll 5 menu_open; sleep 0.2; click 100 28   # "?", "О программе"
+    if ! poll 5 eval 'about=$(other_window "$about_title"); [ -n "$about" ]'; then
+        fail "the about window did not come up"
+        close_main; expect_end 5 "closed"
+        return
+    fi
+    local mwm_flags mwm_functions mwm_decorations actions main_actions about_frame about_place
+    read -r mwm_flags mwm_functions mwm_decorations < <(xprop -id "$about" _MOTIF_WM_HINTS 2>/dev/null \
+        | sed -n 's/.*= *//p' | tr -d ' ' | awk -F, '{print $1, $2, $3}')
+    if (( (${mwm_flags:-0} & 1) && !(mwm_functions & 0x19) && (mwm_functions & 0x20) \
+            && (mwm_flags & 2) && !(mwm_decorations & 0x61) )); then
+        ok "about window: Motif hints ask for a close box without minimise or maximise (functions $mwm_functions, decorations $mwm_decorations)"
+    else
+        fail "about window: Motif hints ${mwm_flags:-none}, ${mwm_functions:-}, ${mwm_decorations:-}: expected close without minimise or maximise"
+    fi
+    actions=$(xprop -id "$about" _NET_WM_ALLOWED_ACTIONS | sed 's/.*= *//')
+    if [[ $actions == *_NET_WM_ACTION_CLOSE* && $actions != *RESIZE* && $actions != *MAXIMIZE* ]]; then
+        ok "about window: openbox allows close but neither resizing nor maximising: $actions"
+    else
+        fail "about window: openbox allows $actions"
+    fi
+    main_actions=$(xprop -id "$client" _NET_WM_ALLOWED_ACTIONS | sed 's/.*= *//')
+    if [[ $main_actions == *MINIMIZE* && $main_actions == *RESIZE* && $main_actions == *CLOSE* ]]; then
+        ok "main window: openbox allows minimising, resizing and closing"
+    else
+        fail "main window: openbox allows $main_actions"
+    fi
+    about_frame=$(frame_of "$about")
+    sleep 0.3
+    shot "${about_frame:-$about}" "$work/shots/about-frame.png"
+    keep "$work/shots/about-frame.png" about-frame
+    about_place=$(geometry_of "$about")
+    about_shown() { xwininfo -id "$about" 2>/dev/null | grep -q IsViewable && ! xprop -id "$about" _NET_WM_STATE | grep -q HIDDEN; }
+    # xprop -spy records every change of the ICCCM state: the minimise shows there even when the
+    # window is back before a poll could see it gone.
+    "${guard[@]}" xprop -spy -id "$about" WM_STATE >"$work/about-state.log" 2>&1 &
+    spy_pid=$!
+    poll 5 eval '[ -s "$work/about-state.log" ]'
+    xdotool windowminimize "$about"
+    iconic_seen() { grep -q 'Iconic' "$work/about-state.log"; }
+    if ! poll 3 iconic_seen; then
+        fail "about window: openbox did not minimise it: nothing was tested"
+    elif poll 5 about_shown && [ "$(geometry_of "$about")" = "$about_place" ]; then
+        ok "about window: minimised through openbox, it came back by itself at $about_place"
+    else
+        fail "about window: minimised through openbox, it stays minimised"
+    fi
+    kill "$spy_pid" 2>/dev/null; wait "$spy_pid" 2>/dev/null; spy_pid=""
+    wmctrl -i -r "$about" -b add,maximized_vert,maximized_horz
+    sleep 0.5
+    if [ "$(geometry_of "$about")" = "$about_place" ] && ! xprop -id "$about" _NET_WM_STATE | grep -q MAXIMIZED; then
+        ok "about window: a maximise through openbox leaves it at $about_place"
+    else
+        fail "about window: maximised through openbox, it is $(geometry_of "$about")"
+    fi
+    close_main
+    expect_end 5 "closed with the about window open"
 }
 
 checks_described[close_with_the_error_box_open]="closing the main window with the error box open ends the program"
@@ -416,7 +483,7 @@ check_close_during_a_blocking_read() {
 
 wm_session_up
 if [ $# -eq 0 ]; then
-    set -- frame no_maximise_box maximise_does_not_stick close_through_the_window_manager toolkit_options_do_nothing scale_factor_still_works results_size_after_a_resize close_with_the_about_window_open close_with_the_error_box_open failed_report_step_blank failed_report_step_onscreen slow_report_blank slow_report_onscreen close_during_a_blocking_read
+    set -- frame no_maximise_box maximise_does_not_stick close_through_the_window_manager toolkit_options_do_nothing scale_factor_still_works results_size_after_a_resize close_with_the_about_window_open about_window_frame close_with_the_error_box_open failed_report_step_blank failed_report_step_onscreen slow_report_blank slow_report_onscreen close_during_a_blocking_read
 fi
 for wm_check in "$@"; do
     declare -F "check_$wm_check" >/dev/null || die "no check named $wm_check"

@@ -1,6 +1,7 @@
 #include "platform/application.h"
 
 #include "platform/offthread.h"
+#include "platform/reserve.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -105,6 +106,8 @@ void SetErrorExplanation(ErrorExplanation explanation) { Explanation() = std::mo
 void ShowException(const std::exception& error)
 {
     const QString text = ExceptionDialogText(QString::fromUtf8(error.what()));
+    // The box must be able to paint whatever used the descriptors up: it gets the one kept back.
+    const ReserveLent lent;
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()), text,
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName("exceptionDialog");

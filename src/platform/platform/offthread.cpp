@@ -1,5 +1,7 @@
 #include "platform/offthread.h"
 
+#include "text/inouterror.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -14,7 +16,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 namespace tul::platform {
 
@@ -165,6 +169,18 @@ struct Shared {
     std::exception_ptr error;  // written by the worker before it wakes the loop
 };
 
+// Starts `work` on a thread of its own. A thread that cannot be started (no memory for its
+// stack, no more threads allowed) fails as the step would, with the system's error number.
+template <typename Work>
+std::thread StartWorker(Work&& work)
+{
+    try {
+        return std::thread(std::forward<Work>(work));
+    } catch (const std::system_error& error) {
+        throw text::InOutError(text::OsCodeFromErrno(error.code().value(), text::IoDirection::Reading));
+    }
+}
+
 }  // namespace
 
 void RunOffThread(std::function<void()> step, const ProgressNote& note)
@@ -174,7 +190,7 @@ void RunOffThread(std::function<void()> step, const ProgressNote& note)
     shared->loop = &loop;
     InputSwallower swallower;
 
-    std::thread worker([shared, step = std::move(step)] {
+    std::thread worker = StartWorker([shared, step = std::move(step)] {
         std::exception_ptr error;
         try {
             step();

@@ -1,5 +1,7 @@
 #include "platform/startup.h"
 
+#include "platform/reserve.h"
+
 #include <QByteArray>
 #include <QLibraryInfo>
 #include <QList>
@@ -7,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace tul::platform {
@@ -114,7 +117,17 @@ void FollowScaleFactorAlone()
 
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
 {
+<<<<<<< HEAD
     FollowScaleFactorAlone();
+=======
+    if (const std::string shortOf = ShortOfRoomToStart(); !shortOf.empty()) {
+        std::fprintf(stderr, "%s\n", shortOf.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    // Taken before the toolkit, which would otherwise use it up on its way to the first window.
+    TakeReserve();
+>>>>>>> main
     QList<HeldMessage> held;
     heldMessages = &held;
     handlerBefore = qInstallMessageHandler(HoldMessage);
