@@ -117,17 +117,14 @@ void FollowScaleFactorAlone()
 
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
 {
-<<<<<<< HEAD
-    FollowScaleFactorAlone();
-=======
     if (const std::string shortOf = ShortOfRoomToStart(); !shortOf.empty()) {
         std::fprintf(stderr, "%s\n", shortOf.c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }
+    FollowScaleFactorAlone();
     // Taken before the toolkit, which would otherwise use it up on its way to the first window.
     TakeReserve();
->>>>>>> main
     QList<HeldMessage> held;
     heldMessages = &held;
     handlerBefore = qInstallMessageHandler(HoldMessage);

@@ -16,19 +16,14 @@ QString ToolkitTranslations();
 // Where it cannot reach a display (none is set, or the one set does not answer), this writes one
 // line that says so to standard error and ends the process with exit code 1, instead of the
 // toolkit's messages and an abort. Should the toolkit fail to start for another reason, its own
-<<<<<<< HEAD
-// messages are written and the process ends with code 1 too. Messages the toolkit gives while
-// starting are passed on once it has started.
-//
-// The windows follow the desktop's scale (Xft.dpi on X11, the display scale on Windows), as the
-// toolkit does by itself; QT_SCALE_FACTOR, when set, is the scale instead, where the toolkit
-// would multiply the two (see FollowScaleFactorAlone).
-=======
 // messages are written and the process ends with code 1 too. So it does, with one line, where
 // the address-space or open-file limit leaves too little room for the toolkit to start its
 // windows (ShortOfRoomToStart); otherwise it takes the descriptor kept in reserve for the error
 // box first. Messages the toolkit gives while starting are passed on once it has started.
->>>>>>> main
+//
+// The windows follow the desktop's scale (Xft.dpi on X11, the display scale on Windows), as the
+// toolkit does by itself; QT_SCALE_FACTOR, when set, is the scale instead, where the toolkit
+// would multiply the two (see FollowScaleFactorAlone).
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv);
 
 // Where QT_SCALE_FACTOR is set, tells the toolkit, before the application object exists, to
