@@ -264,24 +264,19 @@ void ScreenModel::Choose(MenuItem item)
 }
 
 // Radio buttons of one box: an arrow key moves the focus to the neighbouring option in its
-// direction, and selects it when the option left behind was the selected one; at either end,
-// and up or down in a single row, nothing happens.
+// direction (Left and Up to the left, Right and Down to the right) and selects it; past either
+// end nothing happens.
 void ScreenModel::Press(Arrow arrow)
 {
     if (focusedOption_ == 0 || !At(Top::Box1).shown)
         return;
-    int next = focusedOption_;
-    if (arrow == Arrow::Left)
-        next = focusedOption_ - 1;
-    else if (arrow == Arrow::Right)
-        next = focusedOption_ + 1;
-    if (next == focusedOption_ || next < 1 || next > 7) {
+    const int next = focusedOption_ + (arrow == Arrow::Left || arrow == Arrow::Up ? -1 : 1);
+    if (next < 1 || next > 7) {
         ++counts_.arrowsWithoutEffect;
         return;
     }
-    const bool carrySelection = selectedOption_ == focusedOption_;
     focusedOption_ = next;
-    if (carrySelection) {
+    if (selectedOption_ != next) {
         SelectOption(next);
         ++counts_.selectedByArrow;
     }
@@ -339,6 +334,7 @@ void ScreenModel::nextClick()
         height_ = 300;
         At(Top::Box1).shown = true;
         shownItem_ = currentItem_;
+        focusedOption_ = 1;  // next is hidden: the focus settles on the options' stop, the first
     }
     if (At(Top::Box3).shown && currentItem_ >= 20) {
         At(Top::Box3).shown = false;
@@ -351,11 +347,10 @@ void ScreenModel::nextClick()
 void ScreenModel::next3Click()
 {
     if (currentItem_ < 20) {
-        // next3 has the focus from the click that pressed it; disabled, it hands the focus on to
-        // the selected option, which ClearOptions then takes out of the Tab order. Once a handler
-        // has run, the focus is settled on what the Tab key can reach, and on the new item nothing
-        // can (no option selected, next3 disabled): the focus is on no control.
-        focusedOption_ = 0;
+        // next3 has the focus from the click that pressed it; disabled, it gives it up. Once a
+        // handler has run, the focus is settled on the first control the Tab key can reach: with
+        // no option selected, the options' one stop is the first option.
+        focusedOption_ = 1;
         next3Enabled_ = false;
         ClearOptions();
         ++currentItem_;

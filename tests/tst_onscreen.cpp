@@ -289,7 +289,8 @@ void tst_OnScreen::tabOrderOnEachScreen()
     QVERIFY(Press(form.next));
     QVERIFY(Press(form.R5));
     QCOMPARE(cycle(form.R5), (QStringList{"R5", "next3", "R5", "next3"}));
-    QVERIFY(Press(form.next3));  // nothing selected on the next item: no option is a tab stop
+    QVERIFY(Press(form.next3));  // nothing selected on the next item: the first option is the stop
+    QCOMPARE(cycle(form.R1), (QStringList{"R1", "R1", "R1", "R1"}));  // next3 is disabled
     QVERIFY(Press(form.R2));
     QVERIFY(form.R2->isChecked());
     QCOMPARE(cycle(form.R2), (QStringList{"R2", "next3", "R2", "next3"}));

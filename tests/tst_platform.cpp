@@ -10,6 +10,8 @@
 
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWindow>
 
@@ -52,8 +54,9 @@ private slots:
     void radioButtonReportsOnlyBecomingSelected_data();
     void radioButtonReportsOnlyBecomingSelected();
     void radioButtonClearedByCodeCanBeSelectedAgain();
-    void arrowKeysMoveTheSelectionAndReportIt();
-    void radioButtonIsATabStopOnlyWhileSelected();
+    void optionsByKeys_data();
+    void optionsByKeys();
+    void aKeyboardFocusFramesTheOption();
 
     void tabFollowsTheDesignOrderNotTheCreationOrder();
     void takeFindsOnlyWhatTheDesignMade_data();
@@ -229,32 +232,149 @@ void tst_Platform::radioButtonClearedByCodeCanBeSelectedAgain()
     QCOMPARE(reports, 2);
 }
 
-void tst_Platform::arrowKeysMoveTheSelectionAndReportIt()
+void tst_Platform::optionsByKeys_data()
 {
-    OptionGroup group;
-    QVERIFY(QTest::qWaitForWindowExposed(&group.parent));
-    const QList<RadioButton*>& options = group.options;
-    const QList<int>& counted = group.counted;
-    QTest::mouseClick(options[0], Qt::LeftButton, {}, options[0]->rect().center());
-    QTRY_VERIFY(options[0]->hasFocus());
-    QTest::keyClick(options[0], Qt::Key_Right);
-    QVERIFY(options[1]->isChecked());
-    QTest::keyClick(options[1], Qt::Key_Right);
-    QVERIFY(options[2]->isChecked());
-    QTest::keyClick(options[2], Qt::Key_Left);
-    QVERIFY(options[1]->isChecked());
-    QCOMPARE(counted, (QList<int>{1, 2, 1}));
+    // Keys typed to the focused control, from the button before the options; "s<i>" selects
+    // option i by code and "c<i>" clears it, as the program does.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("selected");  // -1: none
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QList<int>>("reports");
+    QTest::addRow("Tab reaches the first option while none is selected") << "Tab" << -1 << "o0" << QList<int>{0, 0, 0};
+    QTest::addRow("a second Tab leaves the options for the next control")
+        << "Tab Tab" << -1 << "after" << QList<int>{0, 0, 0};
+    QTest::addRow("Space selects the focused option and reports it once")
+        << "Tab Space" << 0 << "o0" << QList<int>{1, 0, 0};
+    QTest::addRow("a held Space reports once") << "Tab Space+repeat" << 0 << "o0" << QList<int>{1, 0, 0};
+    QTest::addRow("Right from an option not selected moves and selects")
+        << "Tab Right" << 1 << "o1" << QList<int>{0, 1, 0};
+    QTest::addRow("Down moves right as Right does") << "Tab Down Down" << 2 << "o2" << QList<int>{0, 1, 1};
+    QTest::addRow("Left and Up move left and select") << "Tab Right Right Left Up" << 0 << "o0" << QList<int>{1, 2, 1};
+    QTest::addRow("nothing past the last option") << "Tab Right Right Right" << 2 << "o2" << QList<int>{0, 1, 1};
+    QTest::addRow("nothing before the first option") << "Tab Left Up" << -1 << "o0" << QList<int>{0, 0, 0};
+    QTest::addRow("Space on the selected option reports nothing")
+        << "Tab Right Space" << 1 << "o1" << QList<int>{0, 1, 0};
+    QTest::addRow("Tab lands on the selected option, not the first") << "s2 Tab" << 2 << "o2" << QList<int>{0, 0, 1};
+    QTest::addRow("Shift+Tab comes back to the selected option")
+        << "s1 Tab Tab Shift+Tab" << 1 << "o1" << QList<int>{0, 1, 0};
+    QTest::addRow("Tab leaves a selected option for the next control")
+        << "Tab Right Tab" << 1 << "after" << QList<int>{0, 1, 0};
+    QTest::addRow("once the selection is cleared, the first option is the stop again")
+        << "s2 c2 Tab" << -1 << "o0" << QList<int>{0, 0, 1};
+    QTest::addRow("a cleared first option, focused, is not selected until Space")
+        << "s0 c0 Tab Space" << 0 << "o0" << QList<int>{2, 0, 0};
 }
 
-void tst_Platform::radioButtonIsATabStopOnlyWhileSelected()
+// A group of options is one tab stop, the selected option or the first while none is; the
+// arrows move within it and select, Space selects the focused option. Each selection reports
+// once, whatever key made it.
+void tst_Platform::optionsByKeys()
 {
-    RadioButton option;
-    QVERIFY(!(option.focusPolicy() & Qt::TabFocus));
-    QVERIFY(option.focusPolicy() & Qt::ClickFocus);
-    option.setChecked(true);
-    QVERIFY(option.focusPolicy() & Qt::TabFocus);
-    option.Clear();
-    QVERIFY(!(option.focusPolicy() & Qt::TabFocus));
+    QFETCH(QString, keys);
+    QFETCH(int, selected);
+    QFETCH(QString, focus);
+    QFETCH(QList<int>, reports);
+    QWidget window;
+    window.resize(200, 80);
+    auto* before = new Button(&window);
+    before->setObjectName("before");
+    before->setGeometry(10, 40, 50, 25);
+    auto* box = new QWidget(&window);
+    box->setGeometry(0, 0, 200, 35);
+    QList<RadioButton*> options;
+    QList<int> counted(3, 0);
+    for (int i = 0; i < 3; ++i) {
+        auto* option = new RadioButton(box);
+        option->setObjectName(QString("o%1").arg(i));
+        option->setGeometry(10 + 30 * i, 10, 17, 17);
+        OnClick(option, [&counted, i] { ++counted[i]; });
+        options << option;
+    }
+    auto* after = new Button(&window);
+    after->setObjectName("after");
+    after->setGeometry(80, 40, 50, 25);
+    QWidget::setTabOrder(before, options[0]);
+    for (int i = 1; i < 3; ++i)
+        QWidget::setTabOrder(options[i - 1], options[i]);
+    QWidget::setTabOrder(options[2], after);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), before);
+
+    for (const QString& key : keys.split(u' ')) {
+        QWidget* focused = QApplication::focusWidget();
+        if (key[0] == u's') {
+            options[key.mid(1).toInt()]->setChecked(true);
+        } else if (key[0] == u'c') {
+            options[key.mid(1).toInt()]->Clear();
+        } else if (key == "Space+repeat") {
+            QTest::keyPress(focused, Qt::Key_Space);
+            for (int i = 0; i < 3; ++i) {
+                QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString(" "), true);
+                QApplication::sendEvent(focused, &repeat);
+            }
+            QTest::keyRelease(focused, Qt::Key_Space);
+        } else {
+            const QKeySequence sequence(key);
+            QTest::keyClick(focused, sequence[0].key(), sequence[0].keyboardModifiers());
+        }
+    }
+    QCOMPARE(counted, reports);
+    int checked = -1;
+    for (int i = 0; i < 3; ++i)
+        if (options[i]->isChecked())
+            checked = i;
+    QCOMPARE(checked, selected);
+    QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString("none"), focus);
+    // One stop for the group, whatever happened: the selected option, or the first.
+    QStringList stops;
+    for (const RadioButton* option : options)
+        if (option->focusPolicy() & Qt::TabFocus)
+            stops << option->objectName();
+    QCOMPARE(stops, QStringList{QString("o%1").arg(std::max(selected, 0))});
+}
+
+// An option without text gets a focus frame around its circle when the keyboard brought the
+// focus, and none when the mouse did, as the style frames a focused control's text.
+void tst_Platform::aKeyboardFocusFramesTheOption()
+{
+    QWidget window;
+    window.resize(120, 60);
+    auto* before = new Button(&window);
+    before->setGeometry(60, 10, 50, 25);
+    auto* option = new RadioButton(&window);
+    option->setGeometry(20, 20, 17, 17);
+    QWidget::setTabOrder(before, option);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(before->hasFocus());
+    QStyleOptionButton look;
+    look.initFrom(option);
+    const QRect circle = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &look, option);
+    // The pixels of the option outside its circle: where a frame around the circle is drawn.
+    auto aroundTheCircle = [&] {
+        const QImage image = option->grab().toImage();
+        QList<QRgb> pixels;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!circle.contains(QPoint(x, y) / image.devicePixelRatio()))
+                    pixels << image.pixel(x, y);
+        return pixels;
+    };
+    const QList<QRgb> unfocused = aroundTheCircle();
+
+    option->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(option->hasFocus());
+    QCOMPARE(aroundTheCircle(), unfocused);  // the mouse: no frame
+
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(option->hasFocus());
+    QVERIFY2(aroundTheCircle() != unfocused, "the keyboard: a frame around the circle");
 }
 
 // The Tab key follows each row's tab order within its parent, and a container's children take

@@ -9,9 +9,16 @@ ends the program from its menu.
   screen-reader  finds every option and answer button by its spoken name, prints what the
                  client reads of it, chooses it through its accessible action alone, and
                  checks the stored answers by the scores the result labels read.
-  keyboard       types real keys with xdotool (menus, buttons, Enter and Space) and prints
-                 each keystroke with the screen it leads to, as read over AT-SPI; the options
-                 of an item, which are no tab stops until selected, are clicked with the mouse.
+                 Then, as a screen reader's user does, it moves the focus (the screen reader's
+                 "grab focus") and types keys, and checks what the reader is told through the
+                 events it hears: the option that takes the focus with the statement it leans
+                 to, and the item a sheet goes back to on Backspace.
+  keyboard       types real keys with xdotool (menus, buttons, options, Enter and Space, the
+                 digit keys and Backspace of a sheet, on a US, a Russian and a French layout)
+                 and prints each keystroke with the screen it leads to, as read over AT-SPI.
+
+The scores a sheet must give are worked out here, from the questionnaire's keys written again.
+With TUL_SHOTS_DIR set, the keyboard run keeps screenshots of the focus on an option there.
 """
 
 import os
@@ -21,6 +28,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TITLE = "Тест тулографии"
 
@@ -41,6 +49,19 @@ SHEETS = [
     ("13572461357246135724", ["78", "24", "24", "13", "17", "21"]),
     ("77123456712345671234", ["80", "24", "25", "27", "21", "26"]),
 ]
+# The questionnaire's keys, written again: reversed items count 8 - code; the items of the total
+# and the five subscales, in the order of the result labels.
+REVERSED = {2, 5, 6, 7, 10, 13, 14, 15, 18, 19, 20}
+SCALES = [range(1, 21), (3, 4, 10, 16, 17, 18), (1, 2, 4, 5, 7, 9), (8, 9, 10, 12, 20), (1, 15, 16, 19),
+          (7, 10, 11, 14, 18, 19)]
+
+
+def scores_of(sheet):
+    """The six scores of a sheet of twenty codes."""
+    code = {item: int(digit) for item, digit in enumerate(sheet, start=1)}
+    return [str(sum(8 - code[item] if item in REVERSED else code[item] for item in scale)) for scale in SCALES]
+
+
 DESIGN_TITLES = ["Осмысленность жизни", "Цели", "Процесс", "Результат", "Локус-контроль - Я",
                  "Локус контроль - жизнь"]
 PLACEHOLDER_TITLES = DESIGN_TITLES[:5] + ["Локус-контроль - жизнь"]
@@ -62,10 +83,18 @@ class Abort(Exception):
     pass
 
 
+def pump():
+    """Hands the events that have come in to the listeners (heard.listen)."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
 def poll(what, probe, timeout=10.0):
     """Calls probe until it returns something true; raises Abort after timeout seconds."""
     deadline = time.monotonic() + timeout
     while True:
+        pump()
         try:
             result = probe()
         except Exception:  # the tree can change under the walk; ask again
@@ -74,6 +103,57 @@ def poll(what, probe, timeout=10.0):
             return result
         if time.monotonic() > deadline:
             raise Abort("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+class Heard:
+    """What a screen reader is told by the program, as events: the control that takes the focus,
+    and the names and descriptions that change. Each entry is (event, role, name, description)."""
+
+    EVENTS = ("object:state-changed:focused", "object:property-change:accessible-name",
+              "object:property-change:accessible-description")
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.entries = []
+        pyatspi.Registry.registerEventListener(self._hear, *self.EVENTS)
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self._hear, *self.EVENTS)
+
+    def _hear(self, event):
+        try:
+            source = event.source
+            if source is None or source.get_process_id() != self.pid:
+                return
+            if event.type.startswith("object:state-changed:focused") and not event.detail1:
+                return  # the focus leaving a control is not read out
+            self.entries.append((str(event.type), source.getRoleName(), source.name, source.description))
+        except Exception:  # a control gone before it could be asked
+            pass
+
+    def since(self, mark):
+        pump()
+        return self.entries[mark:]
+
+    def mark(self):
+        pump()
+        return len(self.entries)
+
+    def wait(self, what, mark, test, timeout=10.0):
+        """Waits for an entry after mark for which test(entry) holds; returns it."""
+        return poll(what, lambda: next((e for e in self.since(mark) if test(e)), None), timeout)
+
+
+def say(entry):
+    event, role, name, description = entry
+    kind = "focus" if "focused" in event else event.rsplit(":", 1)[1]
+    return "%s: %s %r, %r" % (kind, role, name, description)
+
+
+def type_keys(strokes):
+    for stroke in strokes.split():
+        subprocess.run(["xdotool", "key", "--clearmodifiers", stroke], check=True)
         time.sleep(0.05)
 
 
@@ -144,6 +224,13 @@ class Tul:
                             and showing(child):
                         return child
         return None
+
+    def activate(self):
+        """Gives tul's main window the keyboard, as a click on its title would."""
+        window = poll("tul's X window", lambda: subprocess.run(
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", TITLE],
+            capture_output=True, text=True).stdout.split())
+        subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=True)
 
     def wait_exit(self, timeout=10):
         try:
@@ -264,9 +351,25 @@ def screen_reader_blank(binary):
         buttons = find_all(box, pyatspi.ROLE_PUSH_BUTTON)
         print_scale(buttons, "answer buttons")
         check_names(buttons, "answer buttons")
+        heard = Heard(tul.process.pid)
+        tul.activate()
         for round_, (sheet, scores) in enumerate(SHEETS):
             for item, digit in enumerate(sheet, start=1):
                 code = int(digit)
+                if round_ == 0 and item == 5:
+                    # A press on the wrong button, taken back with Backspace: the reader hears
+                    # which item is being keyed again.
+                    wrong = 8 - code if code != 4 else 1
+                    do_action(poll("a wrong answer button", lambda: tul.button(SCALE_NAMES[wrong])), "Press")
+                    poll("item 6", lambda: tul.item_number() == 6)
+                    mark = heard.mark()
+                    type_keys("BackSpace")
+                    poll("item 5 again", lambda: tul.item_number() == 5)
+                    told = heard.wait("the item number told", mark, lambda e: "property-change" in e[0]
+                                      and (e[2] == "Утверждение № 5" or e[3].endswith("Утверждение № 5.")))
+                    ok("Backspace on item 6 goes back to item 5; the reader is told " + say(told))
+                    for entry in heard.since(mark):
+                        print("#   heard " + say(entry))
                 button = poll("the answer button " + SCALE_NAMES[code],
                               lambda: tul.button(SCALE_NAMES[code]))
                 if not fresh(button).description.endswith("Утверждение № %d." % item):
@@ -279,6 +382,77 @@ def screen_reader_blank(binary):
             if round_ == 0:
                 do_action(poll("Следующий испытуемый", lambda: tul.button("Следующий испытуемый")), "Press")
                 poll("item 1 of the next sheet", lambda: tul.item_number() == 1)
+        heard.close()
+        tul.choose_from_menu("Тест", "Выход")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("Выход ends tul with exit code %d" % code)
+    finally:
+        tul.close()
+
+
+def is_focus_on(role, name):
+    return lambda entry: "focused" in entry[0] and entry[1] == role and entry[2] == name
+
+
+def screen_reader_on_screen_by_focus(binary):
+    """A respondent with a screen reader: what takes the focus is read out, the reader's user
+    moves the focus (by the reader's grab focus, or the arrows) and types Space, Tab, Return."""
+    sheet = "52637415263741526374"
+    scores = scores_of(sheet)
+    tul = Tul(binary)
+    heard = Heard(tul.process.pid)
+    try:
+        tul.activate()
+        mark = heard.mark()
+        tul.choose_from_menu("Тест", "Выполнить")
+        told = heard.wait("the focus on Продолжить", mark, is_focus_on("push button", "Продолжить"))
+        ok("the instruction comes up; the reader is told " + say(told))
+        for item, digit in enumerate(sheet, start=1):
+            code = int(digit)
+            mark = heard.mark()
+            type_keys("Return" if item % 2 else "space")  # Продолжить, on the instruction or the item before
+            left, right = poll("item %d's statements" % item, lambda: (lambda st: st if st and st[0] and (
+                item == 1 or st != previous) else None)(tul.statements()))
+            previous = (left, right)
+            told = heard.wait("item %d: the focus on the first option" % item, mark,
+                              is_focus_on("radio button", SCALE_NAMES[1]))
+            if left not in told[3]:
+                fail("item %d comes up with the first option read as %r, not with %r" % (item, told[3], left))
+            elif item <= 2:
+                ok("item %d comes up; the reader is told %s" % (item, say(told)))
+            box = tul.showing_box("Пара утверждений")
+            option = poll("option %d" % code, lambda: find_one(box, pyatspi.ROLE_RADIO_BUTTON, SCALE_NAMES[code]))
+            mark = heard.mark()
+            if code == 1:
+                type_keys("space")  # the first option has the focus
+            elif item % 2:
+                option.queryComponent().grabFocus()  # the reader's "grab focus"
+                heard.wait("the focus on option %d" % code, mark, is_focus_on("radio button", SCALE_NAMES[code]))
+                type_keys("space")
+            else:
+                type_keys(" ".join(["Right"] * (code - 1)))
+            poll("option %d selected" % code, lambda: states(fresh(option)).contains(pyatspi.STATE_CHECKED))
+            if code > 1:
+                told = heard.wait("the focus on option %d" % code, mark, is_focus_on("radio button", SCALE_NAMES[code]))
+                leans_to = ([left] if code <= 4 else []) + ([right] if code >= 4 else [])
+                if not all(statement in told[3] for statement in leans_to):
+                    fail("item %d: option %d is read as %r" % (item, code, told[3]))
+                elif item <= 2:
+                    ok("item %d: %s to option %d; the reader is told %s"
+                       % (item, "grab focus" if item % 2 else "Right", code, say(told)))
+            mark = heard.mark()
+            type_keys("Tab")
+            heard.wait("item %d: the focus on Продолжить" % item, mark, is_focus_on("push button", "Продолжить"))
+        type_keys("Return")
+        poll("the results", tul.results)
+        check_results(tul, scores, False, "a respondent answered through the focus and keys")
+        mark = heard.mark()
+        type_keys("Return")
+        told = heard.wait("the next instruction", mark, lambda e: is_focus_on("push button", "Продолжить")(e)
+                          or find_one(tul.frame, pyatspi.ROLE_TEXT, "Инструкция") is not None)
+        poll("the next instruction", lambda: find_one(tul.frame, pyatspi.ROLE_TEXT, "Инструкция"))
+        ok("Return on the results brings the next instruction, Продолжить focused")
+        heard.close()
         tul.choose_from_menu("Тест", "Выход")
         code = tul.wait_exit()
         (ok if code == 0 else fail)("Выход ends tul with exit code %d" % code)
@@ -386,9 +560,7 @@ def type_only(strokes, outcome):
 def keys(tul, strokes, expect):
     """Types the keys through the X server, waits for the screen they lead to, prints both.
     expect is a text the screen must contain, or a test of the screen's description."""
-    for stroke in strokes.split():
-        subprocess.run(["xdotool", "key", "--clearmodifiers", stroke], check=True)
-        time.sleep(0.05)
+    type_keys(strokes)
     reached = expect if callable(expect) else (lambda screen: expect in screen)
     try:
         screen = poll("the screen %r" % expect, lambda: (lambda s: s if reached(s) else None)(screen_of(tul)), timeout=10)
@@ -444,34 +616,48 @@ def keyboard_blank(binary):
         tul.close()
 
 
+def shot(name):
+    """Keeps a screenshot of the whole screen in TUL_SHOTS_DIR, when it is set."""
+    folder = os.environ.get("TUL_SHOTS_DIR")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["import", "-window", "root", os.path.join(folder, name + ".png")], check=False)
+        print("# screenshot " + os.path.join(folder, name + ".png"))
+
+
 def keyboard_on_screen(binary):
     tul = Tul(binary)
     try:
-        window = poll("tul's X window", lambda: subprocess.run(
-            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(tul.process.pid), "--name", TITLE],
-            capture_output=True, text=True).stdout.split())
-        subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=True)
+        tul.activate()
         print("start: " + screen_of(tul))
         keys(tul, "alt", "start screen; focus menu bar")
         keys(tul, "Down", "menu open at «Выполнить»")
-        keys(tul, "Return", "instruction screen; focus text 'Инструкция'")
-        keys(tul, "Return", "instruction screen; focus text 'Инструкция'")  # no default button
-        keys(tul, "Tab", "instruction screen; focus push button 'Продолжить'")
+        keys(tul, "Return", "instruction screen; focus push button 'Продолжить'")
         sheet, scores = SHEETS[1]
-        keys(tul, "Return", "item screen")
+        first_option = "; focus radio button %r" % SCALE_NAMES[1]
+        keys(tul, "Return", lambda s: s.startswith("item screen «") and s.endswith(first_option))
+        shot("keys-item-1-first-option-focused")
         for item, digit in enumerate(sheet, start=1):
             code = int(digit)
-            box = poll("the item box", lambda: tul.showing_box("Пара утверждений"))
-            option = poll("option %d" % code, lambda: find_one(box, pyatspi.ROLE_RADIO_BUTTON, SCALE_NAMES[code]))
-            shown = click(tul, option, "option %d" % code)
+            # The first option has the focus, not selected: Space selects it, the arrows move on and
+            # select (Right and Down on odd items, Right to the far end and Left back on even ones).
+            if code == 1:
+                strokes = "space"
+            elif item % 2:
+                strokes = " ".join(["Right" if item % 4 == 1 else "Down"] * (code - 1))
+            else:
+                strokes = " ".join(["Right"] * 6 + ["Left"] * (7 - code))
+            keys(tul, strokes, "option %d selected; focus radio button %r" % (code, SCALE_NAMES[code]))
+            if item == 1:
+                shot("keys-item-1-option-%d-selected-focused" % code)
             keys(tul, "Tab", "option %d selected; focus push button 'Продолжить'" % code)
-            this_item = shown.split("»")[0]
+            this_item = screen_of(tul).split("»")[0]
             keys(tul, "Return" if item % 2 else "space",
                  (lambda s: s.startswith("item screen «") and not s.startswith(this_item)
-                  and s.endswith("; focus none")) if item < 20 else "results screen")
-        check_results(tul, scores, False, "the respondent with keys outside the options")
+                  and s.endswith(first_option)) if item < 20 else "results screen")
+        check_results(tul, scores, False, "the respondent with keys only")
         keys(tul, "Return", "instruction screen; focus push button 'Продолжить'")
-        keys(tul, "Return", "item screen")
+        keys(tul, "space", lambda s: s.startswith("item screen «") and s.endswith(first_option))
         # The about window by keys, closed by the window manager's close keystroke.
         keys(tul, "F10 Right Return", "item screen")
         about = poll("the about window", lambda: [w for w in pyatspi.Registry.getDesktop(0)
@@ -493,13 +679,95 @@ def keyboard_on_screen(binary):
         tul.close()
 
 
+def layout(name):
+    """Sets the X server's keyboard layout, as a desktop's layout switcher does, and gives the
+    program a moment to take the new key map."""
+    subprocess.run(["setxkbmap", name], check=True)
+    time.sleep(0.5)
+    print("# keyboard layout: " + name, flush=True)
+
+
+def hold(key, seconds):
+    """Holds a key down long enough for the X server to repeat it."""
+    subprocess.run(["xdotool", "keydown", key], check=True)
+    time.sleep(seconds)
+    subprocess.run(["xdotool", "keyup", key], check=True)
+
+
+# The keys of the top row by their place on the keyboard (X11 key codes 10 to 16 are the keys
+# of 1 to 7 on a US keyboard), whatever the layout types there; and the keypad's digits.
+PLACE = {code: str(9 + code) for code in range(1, 8)}
+KEYPAD = {code: "KP_%d" % code for code in range(1, 8)}
+
+
+def keyboard_blank_digits(binary):
+    """A sheet keyed with the digit keys alone: the top row and the keypad, on a US, a Russian
+    and a French (AZERTY) layout; slips taken back with Backspace on items 1 and 10 and, from
+    item 20's screen, on item 19; a held digit and a held Backspace count once."""
+    sheet = "61527374624135716253"
+    scores = scores_of(sheet)
+    print("# the sheet %s scores %s" % (sheet, ", ".join(scores)))
+    tul = Tul(binary)
+    try:
+        layout("us")
+        tul.activate()
+        first = "focus push button %r" % SCALE_NAMES[1]
+        keys(tul, "F10 Down Down Return", "blank-entry screen, item 1; " + first)
+        keys(tul, "BackSpace", "blank-entry screen, item 1; " + first)  # on item 1: nothing
+        for item, digit in enumerate(sheet, start=1):
+            code = int(digit)
+            at = lambda n: "blank-entry screen, item %d; %s" % (n, first)  # noqa: E731
+            if item == 11:
+                layout("ru")
+            elif item == 19:
+                layout("fr")
+            # Items 1 to 5 and 11 to 15 by the top row's digits, 6 to 10 and 16 to 18 by the
+            # keypad's, 19 and 20 by the top row's places on AZERTY, where they type & é " ' ( - è.
+            key = PLACE[code] if item >= 19 else KEYPAD[code] if 6 <= item <= 10 or 16 <= item <= 18 else digit
+            if item in (1, 10):
+                wrong = 8 - code if code != 4 else 1
+                keys(tul, PLACE[wrong] if item >= 19 else str(wrong), at(item + 1))
+                keys(tul, "BackSpace", at(item))
+            if item == 20:
+                keys(tul, "BackSpace", at(19))  # from item 20's screen, item 19 again
+                keys(tul, PLACE[int(sheet[18])], at(20))
+            if item == 3:
+                hold(key, 1.2)  # a held digit: one answer
+                keys(tul, "", at(4))
+            elif item == 13:
+                hold("BackSpace", 1.2)  # a held Backspace: one item back
+                keys(tul, "", at(12))
+                keys(tul, sheet[11], at(13))
+                keys(tul, key, at(14))
+            else:
+                keys(tul, key, at(item + 1) if item < 20 else "results screen")
+        check_results(tul, scores, False, "the sheet keyed with digits and corrected with Backspace")
+        keys(tul, "BackSpace 4 KP_4", "results screen")  # nothing on the results
+        time.sleep(0.3)
+        check_results(tul, scores, False, "Backspace and digits on the results")
+        layout("us")
+        keys(tul, "Return", "blank-entry screen, item 1; " + first)
+        type_only("alt+F4", "the window manager closes the main window")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("Alt+F4 through the window manager ends tul with exit code %d" % code)
+    except Abort as error:
+        print("# the screen was: " + screen_of(tul))
+        raise error
+    finally:
+        subprocess.run(["setxkbmap", "us"], check=False)
+        tul.close()
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in ("screen-reader", "keyboard"):
         print("usage: atspi_client.py screen-reader|keyboard path/to/tul", file=sys.stderr)
         return 2
     scenario, binary = sys.argv[1], os.path.realpath(sys.argv[2])
-    runs = [screen_reader_blank, screen_reader_on_screen] if scenario == "screen-reader" \
-        else [keyboard_blank, keyboard_on_screen]
+    for sheet, scores in SHEETS:  # the hand-made scores and the keys written here agree
+        if scores_of(sheet) != scores:
+            fail("sheet %s: worked out by hand %s, from the keys %s" % (sheet, scores, scores_of(sheet)))
+    runs = [screen_reader_blank, screen_reader_on_screen, screen_reader_on_screen_by_focus] \
+        if scenario == "screen-reader" else [keyboard_blank, keyboard_blank_digits, keyboard_on_screen]
     for run in runs:
         print("# --- " + run.__name__.replace("_", " "), flush=True)
         try:

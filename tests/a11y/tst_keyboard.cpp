@@ -1,21 +1,25 @@
 // The real windows driven by the keyboard: where the focus goes when a screen changes, Enter
-// and Space on the focused button, and whole sheets and respondents with keys alone (the
-// options of an item excepted: an option is a tab stop only once it is selected).
-// Keys go in as the window system delivers them, to the window that has the keyboard; each
-// run prints its keystrokes and the screens they lead to.
+// and Space on the focused button, the options of an item by Tab, the arrows and Space, the
+// digit keys and Backspace of a sheet being keyed, and whole sheets and respondents with keys
+// alone. Keys go in as the window system delivers them, to the window that has the keyboard;
+// each run prints its keystrokes and the screens they lead to.
 
 #include "osfixtures.h"
 #include "platform/binding.h"
 #include "platform/controls.h"
+#include "platform/keys.h"
 #include "questionnaire/answers.h"
 #include "ui/spokenscore.h"
 #include "uifixtures.h"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QTest>
 #include <QWindow>
 
 #include <array>
+#include <cstring>
+#include <set>
 
 using namespace tul;
 using namespace tul::testsupport;
@@ -70,17 +74,21 @@ QString ScreenOf(const ui::TtulForm& form)
 Qt::Key KeyNamed(const QString& name)
 {
     static const QHash<QString, Qt::Key> keys{
-        {"F10", Qt::Key_F10},     {"Alt", Qt::Key_Alt},     {"Down", Qt::Key_Down},     {"Up", Qt::Key_Up},
-        {"Left", Qt::Key_Left},   {"Right", Qt::Key_Right}, {"Tab", Qt::Key_Tab},       {"Return", Qt::Key_Return},
-        {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}, {"Escape", Qt::Key_Escape},
+        {"F10", Qt::Key_F10},     {"Alt", Qt::Key_Alt},       {"Down", Qt::Key_Down},
+        {"Up", Qt::Key_Up},       {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},
+        {"Tab", Qt::Key_Tab},     {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter},
+        {"Space", Qt::Key_Space}, {"Escape", Qt::Key_Escape}, {"Backspace", Qt::Key_Backspace},
     };
+    if (name.size() == 1 && name[0].isDigit())
+        return static_cast<Qt::Key>(Qt::Key_0 + name[0].digitValue());
     if (!keys.contains(name))
         qFatal("no key named %s", qPrintable(name));
     return keys.value(name);
 }
 
 // Types the keys named, one after another, to the window that has the keyboard, and prints
-// them with the screen they lead to. "Shift+Tab" holds Shift; "Right*3" presses Right three times.
+// them with the screen they lead to. "Shift+Tab" holds Shift, "Ctrl+4" Ctrl; "Num+4" is 4 on the
+// keypad; "Right*3" presses Right three times; "hold:4" holds 4 down for three repeats.
 void Type(const ui::TtulForm& form, const QString& keys)
 {
     for (const QString& stroke : keys.split(u' ', Qt::SkipEmptyParts)) {
@@ -88,10 +96,17 @@ void Type(const ui::TtulForm& form, const QString& keys)
         const int times = stroke.contains(u'*') ? stroke.section(u'*', 1).toInt() : 1;
         Qt::KeyboardModifiers modifiers;
         QString key = name;
-        if (key.startsWith("Shift+")) {
-            modifiers |= Qt::ShiftModifier;
-            key = key.mid(6);
-        }
+        const bool hold = key.startsWith("hold:");
+        if (hold)
+            key = key.mid(5);
+        for (const auto& [prefix, modifier] : {std::pair{"Shift+", Qt::ShiftModifier},
+                                               {"Ctrl+", Qt::ControlModifier},
+                                               {"Alt+", Qt::AltModifier},
+                                               {"Num+", Qt::KeypadModifier}})
+            if (key.startsWith(prefix)) {
+                modifiers |= modifier;
+                key = key.mid(static_cast<qsizetype>(std::strlen(prefix)));
+            }
         const Qt::Key code = KeyNamed(key);
         if (code == Qt::Key_Alt)
             modifiers |= Qt::AltModifier;  // the window system reports Alt held while it is down
@@ -99,10 +114,46 @@ void Type(const ui::TtulForm& form, const QString& keys)
             modifiers |= Qt::KeypadModifier;
         for (int i = 0; i < times; ++i) {
             QWindow* window = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : form.windowHandle();
-            QTest::keyClick(window, code, modifiers);
+            if (!hold) {
+                QTest::keyClick(window, code, modifiers);
+                continue;
+            }
+            const QString text = key.size() == 1 ? key : QString();
+            QTest::keyPress(window, code, modifiers);
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                QKeyEvent event(QEvent::KeyPress, code, modifiers, text, true);
+                QObject* receiver = QApplication::focusWidget();
+                QApplication::sendEvent(receiver ? receiver : static_cast<QObject*>(window), &event);
+            }
+            QTest::keyRelease(window, code, modifiers);
         }
     }
     qInfo().noquote() << "keys" << keys.leftJustified(22) << "->" << ScreenOf(form);
+}
+
+// The six scores of a sheet of codes, worked out here from the questionnaire's keys, written
+// again: the reversed items count 8 - code, each scale sums its items.
+QStringList ScoresOf(const QString& sheet)
+{
+    const std::set<int> reversed{2, 5, 6, 7, 10, 13, 14, 15, 18, 19, 20};
+    const std::array<std::set<int>, 6> scales{{
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+        {3, 4, 10, 16, 17, 18},
+        {1, 2, 4, 5, 7, 9},
+        {8, 9, 10, 12, 20},
+        {1, 15, 16, 19},
+        {7, 10, 11, 14, 18, 19},
+    }};
+    QStringList scores;
+    for (const std::set<int>& scale : scales) {
+        int sum = 0;
+        for (int item : scale) {
+            const int code = sheet[item - 1].digitValue();
+            sum += reversed.count(item) ? 8 - code : code;
+        }
+        scores << QString::number(sum);
+    }
+    return scores;
 }
 
 // From the focused answer button to the one of this code: arrows or Tab, as the row says.
@@ -156,8 +207,19 @@ private slots:
     void enterAndSpaceClickTheFocusedButton();
     void wholeSheetsWithKeysOnly_data();
     void wholeSheetsWithKeysOnly();
-    void wholeRespondentWithKeysOutsideTheOptions_data();
-    void wholeRespondentWithKeysOutsideTheOptions();
+    void wholeRespondentWithKeysOnly_data();
+    void wholeRespondentWithKeysOnly();
+    void anOptionSelectedByKeysReportsOnce_data();
+    void anOptionSelectedByKeysReportsOnce();
+    void digitOfAKey_data();
+    void digitOfAKey();
+    void digitKeysPressTheAnswerButtons_data();
+    void digitKeysPressTheAnswerButtons();
+    void backspaceTakesTheLastAnswerBack_data();
+    void backspaceTakesTheLastAnswerBack();
+    void aSheetCorrectedWithBackspace();
+    void backspaceReadsTheNewItem();
+    void theKeysAreNamedAndAddNothingVisible();
 
 private:
     std::unique_ptr<ScopedWorkingDirectory> directory_;
@@ -187,14 +249,14 @@ void tst_Keyboard::focusFollowsTheScreen_data()
                                                                             << "next1";
     QTest::addRow("the next sheet focuses the first answer button") << "menu:blank B4*20 next1"
                                                                     << "B1";
-    QTest::addRow("Выполнить focuses the instruction") << "menu:bgntest"
-                                                       << "Memo1";
-    QTest::addRow("the first item with nothing chosen leaves no control focused") << "menu:bgntest next"
-                                                                                  << "none";
+    QTest::addRow("Выполнить focuses Продолжить, not the instruction's text") << "menu:bgntest"
+                                                                              << "next";
+    QTest::addRow("the first item with nothing chosen focuses the first option") << "menu:bgntest next"
+                                                                                 << "R1";
     QTest::addRow("a chosen option keeps the focus") << "menu:bgntest next R3"
                                                      << "R3";
-    QTest::addRow("the next item with nothing chosen leaves no control focused") << "menu:bgntest next R3 next3"
-                                                                                 << "none";
+    QTest::addRow("the next item with nothing chosen focuses the first option") << "menu:bgntest next R3 next3"
+                                                                                << "R1";
     QTest::addRow("the results focus Продолжить") << "menu:bgntest next sheet:44444444444444444444"
                                                   << "next";
     QTest::addRow("the next respondent's instruction keeps Продолжить")
@@ -245,12 +307,22 @@ void tst_Keyboard::aKeyActsOnTheScreenItLeadsTo_data()
         << "blank"
         << "Return*20 Return"
         << "blank-entry screen, Утверждение № 1; focus B1";
-    QTest::addRow("Return on the instruction presses no button") << "bgntest"
-                                                                 << "Return"
-                                                                 << "instruction screen; focus Memo1";
+    QTest::addRow("Return on the first instruction goes to the first item") << "bgntest"
+                                                                            << "Return"
+                                                                            << "item screen, item 1; focus R1";
+    QTest::addRow("Space on the first instruction goes to the first item") << "bgntest"
+                                                                           << "Space"
+                                                                           << "item screen, item 1; focus R1";
     QTest::addRow("Return on the first item presses nothing hidden") << "bgntest"
-                                                                     << "Tab Return Return Space"
-                                                                     << "item screen, item 1; focus none";
+                                                                     << "Return Return Return"
+                                                                     << "item screen, item 1; focus R1";
+    QTest::addRow("Tab on an item with nothing chosen stays with the options") << "bgntest"
+                                                                               << "Return Tab Tab"
+                                                                               << "item screen, item 1; focus R1";
+    QTest::addRow("Return on a chosen option goes on to nothing but Продолжить")
+        << "bgntest"
+        << "Return Right Return"
+        << "item screen, item 1, option 2 selected; focus R2";
 }
 
 // The control that had the focus can be gone from the screen a key led to; the next key must
@@ -369,45 +441,65 @@ void tst_Keyboard::wholeSheetsWithKeysOnly()
     QCOMPARE(ScreenOf(form), QString("the window is closed"));
 }
 
-void tst_Keyboard::wholeRespondentWithKeysOutsideTheOptions_data()
+void tst_Keyboard::wholeRespondentWithKeysOnly_data()
 {
     QTest::addColumn<QString>("menuKeys");
+    QTest::addColumn<QString>("move");  // how the focus goes from the first option to another
+    QTest::addColumn<QString>("press");
     QTest::addColumn<QString>("sheet");
-    QTest::addColumn<QStringList>("scores");
-    QTest::addRow("the menu by F10") << "F10 Down Return"
-                                     << "13572461357246135724" << QStringList{"78", "24", "24", "13", "17", "21"};
-    QTest::addRow("the menu by Alt") << "Alt Down Return"
-                                     << "77123456712345671234" << QStringList{"80", "24", "25", "27", "21", "26"};
+    QTest::addRow("the menu by F10, Right to the option, Return presses") << "F10 Down Return"
+                                                                          << "Right"
+                                                                          << "Return"
+                                                                          << "13572461357246135724";
+    QTest::addRow("the menu by Alt, Down to the option, Space presses") << "Alt Down Return"
+                                                                        << "Down"
+                                                                        << "Space"
+                                                                        << "77123456712345671234";
+    QTest::addRow("to the far end and back with Left, Return presses") << "F10 Down Return"
+                                                                       << "far Left"
+                                                                       << "Return"
+                                                                       << "44444444441111111111";
 }
 
-// On-screen mode: every screen by keys, each item's option chosen with the mouse, as the
-// options are no tab stops until one is selected.
-void tst_Keyboard::wholeRespondentWithKeysOutsideTheOptions()
+// On-screen mode from the start screen to a closed window, two respondents, keys only: each
+// item's option reached from the first option, where the focus is when an item comes up.
+void tst_Keyboard::wholeRespondentWithKeysOnly()
 {
     QFETCH(QString, menuKeys);
+    QFETCH(QString, move);
+    QFETCH(QString, press);
     QFETCH(QString, sheet);
-    QFETCH(QStringList, scores);
+    const QStringList scores = ScoresOf(sheet);
     Windows windows;
     ui::TtulForm& form = windows.Main();
-    qInfo().noquote() << "start:" << ScreenOf(form);
+    qInfo().noquote() << "start:" << ScreenOf(form) << "; the sheet's scores:" << scores.join(", ");
     Type(form, menuKeys);
-    QCOMPARE(ScreenOf(form), QString("instruction screen; focus Memo1"));
+    QCOMPARE(ScreenOf(form), QString("instruction screen; focus next"));
     for (int round = 0; round < 2; ++round) {
-        Type(form, round == 0 ? "Tab Return" : "Return");
-        QCOMPARE(ScreenOf(form), QString("item screen, item 1; focus none"));
+        Type(form, press);
+        QCOMPARE(ScreenOf(form), QString("item screen, item 1; focus R1"));
+        // A keyboard user sees where the focus went.
+        QVERIFY(form.testAttribute(Qt::WA_KeyboardFocusChange));
         for (int item = 1; item <= 20; ++item) {
             const int code = sheet[item - 1].digitValue();
-            QVERIFY(Press(Options(form)[code - 1]));
-            qInfo().noquote() << "mouse on option" << code << "->" << ScreenOf(form);
+            QString keys;
+            if (code == 1)
+                keys = "Space";  // the first option has the focus, not yet selected
+            else if (move == "far Left")
+                keys = QString("Right*6") + (code < 7 ? QString(" Left*%1").arg(7 - code) : QString());
+            else
+                keys = move + (code > 2 ? QString("*%1").arg(code - 1) : QString());
+            Type(form, keys);
             QCOMPARE(ScreenOf(form),
                      QString("item screen, item %1, option %2 selected; focus R%2").arg(item).arg(code));
-            Type(form, "Tab Return");
+            QCOMPARE(Answers[item], code);
+            Type(form, "Tab " + press);
             if (item < 20)
-                QCOMPARE(ScreenOf(form), QString("item screen, item %1; focus none").arg(item + 1));
+                QCOMPARE(ScreenOf(form), QString("item screen, item %1; focus R1").arg(item + 1));
         }
         QCOMPARE(ScreenOf(form), ResultsScreen(scores, round == 1, "next"));
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, round == 1));
-        Type(form, "Return");
+        Type(form, press);
         QCOMPARE(ScreenOf(form), QString("instruction screen; focus next"));
     }
     // "Выполнить" is greyed and "Ввод с бланков" hidden: Down reaches "Выход" first.
@@ -415,6 +507,296 @@ void tst_Keyboard::wholeRespondentWithKeysOutsideTheOptions()
     QVERIFY(ScreenOf(form).contains("menu «Тест» open at «Выход»"));
     Type(form, "Return");
     QCOMPARE(ScreenOf(form), QString("the window is closed"));
+}
+
+void tst_Keyboard::anOptionSelectedByKeysReportsOnce_data()
+{
+    QTest::addColumn<QString>("keys");  // typed on item 1, where the first option has the focus
+    QTest::addColumn<QList<int>>("reports");
+    QTest::addColumn<int>("stored");
+    QTest::addRow("Space on the first option, not yet selected") << "Space" << QList<int>{1, 0, 0, 0, 0, 0, 0} << 1;
+    QTest::addRow("a held Space") << "hold:Space" << QList<int>{1, 0, 0, 0, 0, 0, 0} << 1;
+    QTest::addRow("Space twice") << "Space Space" << QList<int>{1, 0, 0, 0, 0, 0, 0} << 1;
+    QTest::addRow("Right twice") << "Right Right" << QList<int>{0, 1, 1, 0, 0, 0, 0} << 3;
+    QTest::addRow("Right to the end and one more") << "Right*7" << QList<int>{0, 1, 1, 1, 1, 1, 1} << 7;
+    QTest::addRow("Left on the first option selects nothing") << "Left Up" << QList<int>{0, 0, 0, 0, 0, 0, 0} << 0;
+    QTest::addRow("back and forth") << "Right Right Left Down" << QList<int>{0, 2, 2, 0, 0, 0, 0} << 3;
+    QTest::addRow("Tab to Продолжить and Shift+Tab back to the selected option, then Right")
+        << "Right*3 Tab Shift+Tab Right" << QList<int>{0, 1, 1, 1, 1, 0, 0} << 5;
+    QTest::addRow("Return on an option selects nothing") << "Return" << QList<int>{0, 0, 0, 0, 0, 0, 0} << 0;
+}
+
+// Each key that selects an option raises the option's click event once, as a click does: the
+// answer is stored and Продолжить enabled by the same handler.
+void tst_Keyboard::anOptionSelectedByKeysReportsOnce()
+{
+    QFETCH(QString, keys);
+    QFETCH(QList<int>, reports);
+    QFETCH(int, stored);
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QList<int> counted(7, 0);
+    for (int i = 0; i < 7; ++i)
+        connect(static_cast<platform::RadioButton*>(Options(form)[i]), &platform::RadioButton::Selected, this,
+                [&counted, i] { ++counted[i]; });
+    Type(form, "F10 Down Return Return");
+    QCOMPARE(ScreenOf(form), QString("item screen, item 1; focus R1"));
+    Type(form, keys);
+    QCOMPARE(counted, reports);
+    QCOMPARE(Answers[1], stored);
+    QCOMPARE(form.next3->isEnabled(), stored != 0);
+}
+
+void tst_Keyboard::digitOfAKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<quint32>("scanCode");
+    QTest::addColumn<QString>("windowSystem");
+    QTest::addColumn<int>("digit");
+    const Qt::KeyboardModifiers none;
+    // The scan codes are those the window systems report: X11 key codes (10 is the key of "1"),
+    // Windows scan codes (2 is the key of "1"), the keypad's 87 (X11) for its "1".
+    QTest::addRow("1 of the top row") << int(Qt::Key_1) << none << 10u << "xcb" << 1;
+    QTest::addRow("7 of the top row on a Russian layout") << int(Qt::Key_7) << none << 16u << "xcb" << 7;
+    QTest::addRow("1 of the keypad with Num Lock on")
+        << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 87u << "xcb" << 1;
+    QTest::addRow("the keypad's 1 with Num Lock off is End")
+        << int(Qt::Key_End) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 87u << "xcb" << -1;
+    QTest::addRow("the keypad's 4 with Num Lock off is Left")
+        << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 83u << "xcb" << -1;
+    QTest::addRow("AZERTY's & stands where 1 does") << int(Qt::Key_Ampersand) << none << 10u << "xcb" << 1;
+    QTest::addRow("AZERTY's è stands where 7 does") << int(Qt::Key_Egrave) << none << 16u << "xcb" << 7;
+    QTest::addRow("AZERTY's à stands where 0 does") << int(Qt::Key_Agrave) << none << 19u << "xcb" << 0;
+    QTest::addRow("Shift+1 types ! and stays 1")
+        << int(Qt::Key_Exclam) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 10u << "xcb" << 1;
+    QTest::addRow("a digit typed elsewhere counts as typed") << int(Qt::Key_4) << none << 38u << "xcb" << 4;
+    QTest::addRow("Ctrl+1 is no digit") << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::ControlModifier) << 10u << "xcb"
+                                        << -1;
+    QTest::addRow("Alt+1 is no digit") << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::AltModifier) << 10u << "xcb"
+                                       << -1;
+    QTest::addRow("AltGr with the key of 1 is no digit")
+        << int(Qt::Key_onesuperior) << Qt::KeyboardModifiers(Qt::GroupSwitchModifier) << 10u << "xcb" << -1;
+    QTest::addRow("a letter is no digit") << int(Qt::Key_A) << none << 38u << "xcb" << -1;
+    QTest::addRow("Backspace is no digit") << int(Qt::Key_Backspace) << none << 22u << "xcb" << -1;
+    QTest::addRow("the key of 1 on Windows, on AZERTY") << int(Qt::Key_Ampersand) << none << 0x02u << "windows" << 1;
+    QTest::addRow("the key of 7 on Windows, on AZERTY") << int(Qt::Key_Egrave) << none << 0x08u << "windows" << 7;
+    QTest::addRow("the key of 1 on Wayland, on AZERTY") << int(Qt::Key_Ampersand) << none << 10u << "wayland" << 1;
+    QTest::addRow("a window system whose places are not known")
+        << int(Qt::Key_Ampersand) << none << 10u << "offscreen" << -1;
+}
+
+void tst_Keyboard::digitOfAKey()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(quint32, scanCode);
+    QFETCH(QString, windowSystem);
+    QFETCH(int, digit);
+    const QKeyEvent event(QEvent::KeyPress, key, modifiers, scanCode, 0, 0);
+    QCOMPARE(platform::DigitOf(event, windowSystem), digit);
+}
+
+void tst_Keyboard::digitKeysPressTheAnswerButtons_data()
+{
+    // Typed on item 1 of a sheet, from "Ввод с бланков" by keys (the focus on B1), after moving
+    // the focus as `before` says.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("answers");  // items 1 to 7
+    QTest::addColumn<QString>("screen");
+    QTest::addRow("the top row keys by place: 1 is the left 3, 4 the 0, 7 the right 3")
+        << ""
+        << "1 2 3 4 5 6 7"
+        << "1234567"
+        << "blank-entry screen, Утверждение № 8; focus B1";
+    QTest::addRow("the keypad keys as the top row does") << ""
+                                                         << "Num+7 Num+6 Num+5 Num+4 Num+3 Num+2 Num+1"
+                                                         << "7654321"
+                                                         << "blank-entry screen, Утверждение № 8; focus B1";
+    QTest::addRow("a digit leaves the focus where it is") << "Right*4"
+                                                          << "2 6"
+                                                          << "2600000"
+                                                          << "blank-entry screen, Утверждение № 3; focus B5";
+    QTest::addRow("a held digit keys one answer") << ""
+                                                  << "hold:4"
+                                                  << "4000000"
+                                                  << "blank-entry screen, Утверждение № 2; focus B1";
+    QTest::addRow("8, 9 and 0 key nothing") << ""
+                                            << "8 9 0 Num+8 Num+0"
+                                            << "0000000"
+                                            << "blank-entry screen, Утверждение № 1; focus B1";
+    QTest::addRow("Ctrl and Alt with a digit key nothing") << ""
+                                                           << "Ctrl+4 Alt+4 Escape"
+                                                           << "0000000"
+                                                           << "blank-entry screen, Утверждение № 1; focus B1";
+    QTest::addRow("digits with the menu open key nothing") << ""
+                                                           << "F10 1 2 Escape Escape"
+                                                           << "0000000"
+                                                           << "blank-entry screen, Утверждение № 1; focus B1";
+    QTest::addRow("Shift with a digit keys it") << ""
+                                                << "Shift+3"
+                                                << "3000000"
+                                                << "blank-entry screen, Утверждение № 2; focus B1";
+}
+
+// While a sheet is keyed, each digit 1 to 7 presses the answer button at that place, left to
+// right, once per press; nothing else changes.
+void tst_Keyboard::digitKeysPressTheAnswerButtons()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, keys);
+    QFETCH(QString, answers);
+    QFETCH(QString, screen);
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    Type(form, "F10 Down Down Return");
+    QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus B1"));
+    Type(form, before);
+    QList<int> clicks(7, 0);
+    for (int i = 0; i < 7; ++i)
+        connect(AnswerButtons(form)[i], &QAbstractButton::clicked, this, [&clicks, i] { ++clicks[i]; });
+    Type(form, keys);
+    QCOMPARE(ScreenOf(form), screen);
+    QString stored;
+    for (int item = 1; item <= 7; ++item)
+        stored += QString::number(Answers[item]);
+    QCOMPARE(stored, answers);
+    // Each answer came from a press of its button, the same event as a click.
+    QList<int> expected(7, 0);
+    for (QChar code : answers)
+        if (code != u'0')
+            ++expected[code.digitValue() - 1];
+    QCOMPARE(clicks, expected);
+    for (int i = 0; i < 7; ++i)
+        QVERIFY2(!AnswerButtons(form)[i]->isDown(), "no button is left drawn pressed");
+}
+
+void tst_Keyboard::backspaceTakesTheLastAnswerBack_data()
+{
+    QTest::addColumn<QString>("keys");     // typed from item 1 of a sheet
+    QTest::addColumn<QString>("answers");  // items 1 to 5
+    QTest::addColumn<QString>("item");     // the item shown
+    QTest::addRow("on item 1 nothing happens") << "Backspace"
+                                               << "00000"
+                                               << "1";
+    QTest::addRow("on item 2 item 1 comes back without its answer") << "5 Backspace"
+                                                                    << "00000"
+                                                                    << "1";
+    QTest::addRow("the next press keys item 1 again") << "5 Backspace 2"
+                                                      << "20000"
+                                                      << "2";
+    QTest::addRow("three presses back go back three items") << "1 2 3 4 Backspace*3"
+                                                            << "10000"
+                                                            << "2";
+    QTest::addRow("back past item 1 stops at item 1") << "1 2 Backspace*5"
+                                                      << "00000"
+                                                      << "1";
+    QTest::addRow("a held Backspace goes back one item") << "1 2 3 hold:Backspace"
+                                                         << "12000"
+                                                         << "3";
+    QTest::addRow("Backspace with the buttons, by Space") << "Right*6 Space Space Backspace Left*6 Space"
+                                                          << "71000"
+                                                          << "3";
+    QTest::addRow("Backspace with the menu open goes nowhere") << "1 2 F10 Backspace Escape Escape"
+                                                               << "12000"
+                                                               << "3";
+}
+
+void tst_Keyboard::backspaceTakesTheLastAnswerBack()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, answers);
+    QFETCH(QString, item);
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    DialogCatcher dialogs;  // none is expected: one would say that a handler failed
+    Type(form, "F10 Down Down Return");
+    Type(form, keys);
+    QCOMPARE(dialogs.Seen().size(), std::size_t{0});
+    QCOMPARE(form.blankLabel->Caption(), "Утверждение № " + item);
+    QCOMPARE(QString::number(CurrentItem), item);
+    QString stored;
+    for (int n = 1; n <= 5; ++n)
+        stored += QString::number(Answers[n]);
+    QCOMPARE(stored, answers);
+    for (int n = 6; n <= 20; ++n)
+        QCOMPARE(Answers[n], 0);
+}
+
+// A whole sheet with the slips an operator makes: item 1 and item 10 keyed wrong and taken
+// back at once, item 19 taken back from item 20's screen; then the results of what was meant,
+// on which Backspace does nothing.
+void tst_Keyboard::aSheetCorrectedWithBackspace()
+{
+    const QString sheet = "61527374624135716253";
+    const QStringList scores = ScoresOf(sheet);
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    DialogCatcher dialogs;
+    Type(form, "F10 Down Down Return");
+    Type(form, "Backspace");  // on item 1: nothing
+    QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus B1"));
+    for (int item = 1; item <= 20; ++item) {
+        const QString code = sheet.mid(item - 1, 1);
+        if (item == 1 || item == 10) {
+            const QString wrong = QString::number(8 - code.toInt() == code.toInt() ? 1 : 8 - code.toInt());
+            Type(form, wrong);
+            QCOMPARE(Answers[item], wrong.toInt());
+            Type(form, "Backspace");
+            QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № %1; focus B1").arg(item));
+            QCOMPARE(Answers[item], 0);
+        }
+        if (item == 20) {
+            QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 20; focus B1"));
+            Type(form, "Backspace");
+            QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 19; focus B1"));
+            Type(form, sheet.mid(18, 1));  // item 19 again
+        }
+        Type(form, code);
+    }
+    QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
+    Type(form, "Backspace 1 Num+4");
+    QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
+    QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, false));
+    QCOMPARE(dialogs.Seen().size(), std::size_t{0});
+}
+
+// A screen reader reads where Backspace led: the item number's label and the focused answer
+// button name the item now being keyed. (That they tell of the change, as it happens, is the
+// AT-SPI client's to hear: the offscreen platform has no accessibility bridge to pass it on.)
+void tst_Keyboard::backspaceReadsTheNewItem()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    Type(form, "F10 Down Down Return 3 5 Right*2");
+    auto read = [](QObject* object, QAccessible::Text text) {
+        return QAccessible::queryAccessibleInterface(object)->text(text);
+    };
+    QVERIFY(read(form.B3, QAccessible::Description).endsWith("Утверждение № 3."));
+    Type(form, "Backspace");
+    QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 2; focus B3"));
+    QCOMPARE(read(form.blankLabel, QAccessible::Name), QString("Утверждение № 2"));
+    const QString description = read(form.B3, QAccessible::Description);
+    QVERIFY2(description.endsWith("Утверждение № 2."), qPrintable(description));
+    QVERIFY2(read(form.Box2, QAccessible::Description).endsWith("Утверждение № 2."),
+             qPrintable(read(form.Box2, QAccessible::Description)));
+}
+
+// The keys are named where the answer buttons are, and in Russian; they put nothing on screen.
+void tst_Keyboard::theKeysAreNamedAndAddNothingVisible()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    const QString hint = form.Box2->toolTip();
+    for (const char* named : {"1–7", "цифровая клавиатура", "1 — левая «3»", "4 — «0»", "7 — правая «3»", "Backspace"})
+        QVERIFY2(hint.contains(QString::fromUtf8(named)), named);
+    // The box holds the label and the seven buttons of its design, nothing more.
+    QStringList children;
+    for (const QWidget* child : form.Box2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        children << child->objectName();
+    children.sort();
+    QCOMPARE(children, (QStringList{"B1", "B2", "B3", "B4", "B5", "B6", "B7", "blankLabel"}));
 }
 
 QTEST_MAIN(tst_Keyboard)

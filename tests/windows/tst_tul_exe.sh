@@ -3,6 +3,8 @@
 # else), driven with the mouse and keys as a person drives it, in an X server with openbox:
 #  - one blank-entry sheet: twenty presses of the answer buttons, the results, the next sheet;
 #    report.txt appears, empty, with the twentieth press and not before;
+#  - one sheet keyed with the digit keys (top row and keypad, US and AZERTY layouts) and
+#    Backspace: report.txt appears with the twentieth answer and not before;
 #  - one on-screen respondent: the instruction, twenty items answered with the options and
 #    "Продолжить", the results;
 #  - the error box when a directory is named report.txt;
@@ -10,7 +12,7 @@
 # A screenshot of every screen goes to SHOTS-DIR.
 #
 # Usage: tst_tul_exe.sh PROGRAM-FOLDER WINE-PREFIX SHOTS-DIR
-# Needs: what winelib.sh needs, and xdotool, xwininfo and ImageMagick's import.
+# Needs: what winelib.sh needs, and xdotool, xwininfo, setxkbmap and ImageMagick's import.
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
 source "$here/winelib.sh"
@@ -88,6 +90,32 @@ click 225 172  # next1, "Следующий испытуемый"
 shot 05-blank-next-sheet
 wmctrl -c "$title" 2>/dev/null || xdotool windowclose "$window" 2>/dev/null
 ends_with_zero "the close box"
+
+# --- a sheet keyed with the digit keys and Backspace ----------------------------------------
+# The top row and the keypad on a US layout, then the top row's keys by their place on a French
+# (AZERTY) one, where they type & é " ' ( - è. report.txt is made by the twentieth answer: not
+# after nineteen answers, one taken back and keyed again, and at once after one more.
+mkdir -p "$work/digits"
+start_tul "$work/digits"
+menu 2
+press_keys() { local key; for key in "$@"; do xdotool key "$key"; sleep 0.15; done; }
+press_keys 1 2 3 4 5 6 7 1 2 3 KP_4 KP_5 KP_6 KP_7 KP_1 KP_2
+setxkbmap fr && sleep 1
+press_keys 12 13 14 BackSpace 15  # items 17 to 19 by place ("3", "4", "5"), 19 taken back, keyed as "6"
+sleep 1
+[ ! -e "$work/digits/report.txt" ] && ok "nineteen answers by digit keys, one taken back with Backspace: no results yet" ||
+    fail "report.txt appeared before the twentieth answer by digit keys"
+shot 11-digits-item-20
+press_keys 16  # item 20: "7" by place
+if poll 10 test -f "$work/digits/report.txt"; then
+    ok "the twentieth answer by digit keys shows the results: report.txt made"
+else
+    fail "no report.txt after twenty answers by digit keys"
+fi
+setxkbmap us
+shot 12-digits-results
+wmctrl -c "$title" 2>/dev/null || xdotool windowclose "$window" 2>/dev/null
+ends_with_zero "the close box after a sheet keyed by digits"
 
 # --- one on-screen respondent ---------------------------------------------------------------
 mkdir -p "$work/onscreen"

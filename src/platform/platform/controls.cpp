@@ -7,10 +7,13 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -41,14 +44,89 @@ void Label::FitCaption()
 
 RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent)
 {
-    setFocusPolicy(Qt::ClickFocus);
+    FixTabStop();
     // toggled(true) fires exactly when the button becomes selected, whatever selected it;
-    // clicked() would also fire on a click on the button already selected.
+    // clicked() would also fire on a click on the button already selected. The button cleared
+    // by the same change has toggled before, so the group's tab stop is settled by then.
     connect(this, &QAbstractButton::toggled, this, [this](bool selected) {
-        setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
+        FixTabStop();
         if (selected)
             emit Selected();
     });
+}
+
+std::vector<RadioButton*> RadioButton::Group()
+{
+    if (!parentWidget() || !autoExclusive())
+        return {this};
+    std::vector<RadioButton*> group;
+    for (QObject* sibling : parentWidget()->children())
+        if (auto* option = qobject_cast<RadioButton*>(sibling); option && option->autoExclusive())
+            group.push_back(option);
+    return group;
+}
+
+void RadioButton::FixTabStop()
+{
+    const std::vector<RadioButton*> group = Group();
+    const auto selected = std::find_if(group.begin(), group.end(), [](const RadioButton* b) { return b->isChecked(); });
+    const RadioButton* stop = selected != group.end() ? *selected : group.front();
+    for (RadioButton* option : group)
+        option->setFocusPolicy(option == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void RadioButton::focusInEvent(QFocusEvent* event)
+{
+    QRadioButton::focusInEvent(event);  // which makes the focused button the group's tab stop
+    FixTabStop();
+}
+
+// The style marks a focused option only by its circle; the design's options have no text, around
+// which the style would draw its focus frame. So the frame is drawn around the circle, as the
+// style draws it, once the focus has come by the keyboard.
+void RadioButton::paintEvent(QPaintEvent* event)
+{
+    QRadioButton::paintEvent(event);
+    QStyleOptionButton button;
+    initStyleOption(&button);
+    if (!(button.state & QStyle::State_HasFocus) || !(button.state & QStyle::State_KeyboardFocusChange))
+        return;
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(button);
+    const QRect circle = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &button, this);
+    frame.rect = circle.adjusted(-2, -2, 2, 2).intersected(rect());
+    frame.backgroundColor = palette().color(backgroundRole());
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+}
+
+void RadioButton::keyPressEvent(QKeyEvent* event)
+{
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: step = -1; break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: step = 1; break;
+    default: QRadioButton::keyPressEvent(event); return;
+    }
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QRadioButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    std::vector<RadioButton*> group = Group();
+    std::erase_if(group, [this](const RadioButton* b) { return b != this && (b->isHidden() || !b->isEnabled()); });
+    std::stable_sort(group.begin(), group.end(), [](const RadioButton* a, const RadioButton* b) {
+        return std::pair(a->x(), a->y()) < std::pair(b->x(), b->y());
+    });
+    const auto at = std::find(group.begin(), group.end(), this);
+    const std::ptrdiff_t next = (at - group.begin()) + step;
+    if (next < 0 || next >= std::ssize(group))
+        return;  // no button past either end
+    RadioButton* beside = group[static_cast<std::size_t>(next)];
+    beside->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    beside->click();  // selects it; a button already selected stays so and reports nothing
 }
 
 void RadioButton::Clear()
@@ -59,6 +137,7 @@ void RadioButton::Clear()
     setAutoExclusive(false);
     setChecked(false);
     setAutoExclusive(true);
+    FixTabStop();  // back in its group: the first button is the stop again
 }
 
 namespace {

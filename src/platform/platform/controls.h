@@ -13,6 +13,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <vector>
 
 namespace tul::platform {
 
@@ -43,9 +44,11 @@ public:
 };
 
 // Radio buttons of one parent form one group. Selected() is emitted only when the button
-// changes from not selected to selected: by a click, by the arrow keys or by code; never
-// when it is cleared and never on a click on the button already selected. A radio button
-// is a tab stop only while it is selected.
+// changes from not selected to selected: by a click, by the arrow keys, by Space or by code;
+// never when it is cleared and never on a click on the button already selected.
+// The group is one tab stop: the selected button, or the first while none is. The arrow keys
+// move the focus to the button beside (Left and Up to the left, Right and Down to the right;
+// none past either end) and select it; Space selects the focused one.
 class RadioButton : public QRadioButton {
     Q_OBJECT
 public:
@@ -53,6 +56,15 @@ public:
     void Clear();  // deselects without emitting anything
 signals:
     void Selected();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<RadioButton*> Group();  // this button's group, in the order of creation
+    void FixTabStop();
 };
 
 // A read-only memo: no border, centred lines, no wrapping, no scroll bars, an arrow pointer.

@@ -13,12 +13,15 @@ namespace tul::platform {
 // Call once the application object exists, before the first window takes input: the program
 // at start-up, and tests that drive windows with keys. Without it every settled focus reads
 // as moved by the program, with no frame for the keyboard. Calling it again changes nothing.
+// It also takes the repeats of a held key that X11 sends as a release and a press at one moment
+// and that the toolkit did not mark as repeats, so that a held key counts once everywhere.
 void InstallInputWatch();
 
 // The keyboard focus rests only on a control that the Tab key can reach: shown, enabled and a
 // tab stop. When the control that has it is hidden or disabled or stops being a tab stop, or
-// no control has it, it moves to the first tab stop of the window's screen, in the tab order;
-// where the screen has none, no control keeps it. Checked after every event handler.
+// no control has it, it moves to the first tab stop of the window's screen, in the tab order,
+// that the user acts on (a read-only text is read, and taken only where the screen has nothing
+// else); where the screen has none, no control keeps it. Checked after every event handler.
 void SettleFocus(QWidget* window);
 void SettleFocusOfAllWindows();
 

@@ -3,6 +3,9 @@
 #include "questionnaire/answers.h"
 #include "ui/tul.h"
 
+#include <array>
+#include <cstddef>
+
 namespace tul::ui {
 
 using platform::SetLeft;
@@ -27,6 +30,18 @@ void AdvanceBlankItem()
             throw;
         }
     }
+}
+
+// Takes back the last answer of the sheet being keyed: the item before comes back, with no
+// answer stored, and the next press keys it again. Nothing before item 1.
+void BackBlankItem()
+{
+    TtulForm& form = *tulForm;
+    if (CurrentItem <= 1 || CurrentItem > 20)
+        return;
+    CurrentItem = CurrentItem - 1;
+    Answers[CurrentItem] = 0;
+    form.blankLabel->SetCaption(QStringLiteral("Утверждение № ") + QString::number(CurrentItem));
 }
 
 void TtulForm::blankClick()
@@ -54,6 +69,21 @@ void TtulForm::B4Click() { AnswerButtonClick(4); }
 void TtulForm::B5Click() { AnswerButtonClick(5); }
 void TtulForm::B6Click() { AnswerButtonClick(6); }
 void TtulForm::B7Click() { AnswerButtonClick(7); }
+
+// The keys of a sheet being keyed: 1 to 7 press the answer buttons by their place, left to
+// right; Backspace takes the last answer back. Elsewhere they do nothing.
+void TtulForm::FormDigitKeyDown(int digit)
+{
+    const std::array<platform::Button*, 7> buttons{B1, B2, B3, B4, B5, B6, B7};
+    if (digit >= 1 && digit <= 7 && Box2->isVisible())
+        buttons[static_cast<std::size_t>(digit - 1)]->click();
+}
+
+void TtulForm::FormBackspaceKeyDown()
+{
+    if (Box2->isVisible())
+        BackBlankItem();
+}
 
 void TtulForm::next1Click()
 {

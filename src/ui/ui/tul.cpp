@@ -4,6 +4,7 @@
 #include "platform/binding.h"
 #include "platform/design.h"
 #include "platform/focus.h"
+#include "platform/keys.h"
 #include "platform/speech.h"
 #include "ui/about.h"
 #include "ui/artwork.h"
@@ -138,6 +139,13 @@ const SpeechDesign MainWindowSpeech[] = {
 };
 // clang-format on
 
+// The keys that key a sheet faster, named where the answer buttons are.
+constexpr const char* BlankKeysHint = "Клавиши 1–7 (верхний ряд или цифровая клавиатура)\n"
+                                      "нажимают кнопки по порядку слева направо:\n"
+                                      "1 — левая «3», 4 — «0», 7 — правая «3».\n"
+                                      "Backspace — вернуться к предыдущему утверждению\n"
+                                      "и ввести его ответ заново.";
+
 }  // namespace
 
 TtulForm::TtulForm() : Form(Frame::Sizeable)
@@ -156,6 +164,7 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     platform::BuildControls(MainWindowDesign, ClientArea());
     platform::DescribeControls(MainWindowSpeech, this);
     TakeControls();
+    Box2->setToolTip(QString::fromUtf8(BlankKeysHint));
     BindEvents();
     // The error box of a failed report step says, below the message, what could not be done
     // and how to go on.
@@ -259,6 +268,8 @@ void TtulForm::BindEvents()
     OnClick(B5, [this] { B5Click(); });
     OnClick(B6, [this] { B6Click(); });
     OnClick(B7, [this] { B7Click(); });
+    platform::OnDigitKey(this, [this](int digit) { FormDigitKeyDown(digit); });
+    platform::OnKey(this, Qt::Key_Backspace, [this] { FormBackspaceKeyDown(); });
 }
 
 void TtulForm::FormCreate()

@@ -77,6 +77,9 @@ public:
     void B6Click();
     void B7Click();
     void next1Click();
+    // The keys of a sheet being keyed: the digits press the answer buttons, Backspace goes back.
+    void FormDigitKeyDown(int digit);
+    void FormBackspaceKeyDown();
 
 private:
     // tul.cpp
@@ -98,6 +101,7 @@ void ShowItem();
 void ClearOptions();
 // blank.cpp
 void AdvanceBlankItem();
+void BackBlankItem();
 // results.cpp
 void ShowResults();
 void PutPlaceholderCaptions();  // the captions that come back before each later respondent
