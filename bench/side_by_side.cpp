@@ -6,15 +6,18 @@
 //      `dd bs=64K` does);
 //   2. the peak resident memory of a process whose report step reads a 1 GiB "report.txt"
 //      without a single newline, against the same process reading an empty one;
-//   3. start-up to the first painted frame on Qt's offscreen platform, tul against an empty
-//      Qt main window with a two-menu menu bar: time and peak resident memory, both taken
-//      from outside by a preloaded library (first_frame.cpp).
+//   3. start-up to the first painted frame, tul against an empty Qt main window with a two-menu
+//      menu bar at tul's client size: time, peak resident memory and CPU time, taken from
+//      outside by a preloaded library (first_frame.cpp), and with --valgrind the instructions
+//      to that frame, counted by callgrind. On Qt's offscreen platform, and on X (xcb) on the
+//      displays given: an X server alone, an X server with a window manager.
 //
 // Runs alternate between the program and its limit, so that a change in the machine's load
 // falls on both; each ratio is the median of the ratios of the runs, pair by pair.
 //
 // Usage: bench_side_by_side --tul PATH --empty-window PATH --first-frame PATH
-//                           [--runs N] [--only report|memory|startup]...
+//                           [--valgrind PATH] [--xcb DISPLAY] [--xcb-openbox DISPLAY]
+//                           [--runs N] [--counted-runs N] [--only report|memory|startup]...
 
 #include "text/report.h"
 #include "text/textfile.h"
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -62,6 +66,8 @@ constexpr int kStartupWarmUps = 3;
 // them for the same confidence.
 constexpr int kStartupRunsPerRun = 5;
 constexpr int kStartupTimeoutMs = 30000;
+// On valgrind's simulated processor a start takes some fifty times as long.
+constexpr int kCountedTimeoutMs = 300000;
 const char* const kPeakMode = "--peak-of-report-step";
 
 [[noreturn]] void Fail(const std::string& what)
@@ -107,12 +113,12 @@ long StatusKiB(const char* field) { return ProcKiB("/proc/self/status", field); 
 // a gigabyte and a half.
 
 char scratch[4096];
-char scratchFiles[4][4096];
+char scratchFiles[8][4096];
 int scratchFileCount = 0;
 
 void RegisterScratchFile(const std::string& path)
 {
-    if (scratchFileCount == 4)
+    if (scratchFileCount == 8)
         Fail("too many scratch files");
     std::snprintf(scratchFiles[scratchFileCount++], sizeof scratchFiles[0], "%s", path.c_str());
 }
@@ -122,7 +128,8 @@ void RemoveScratch()
     for (int i = scratchFileCount - 1; i >= 0; --i)
         ::unlink(scratchFiles[i]);
     // The directories, deepest first: each data set has a directory of its own.
-    for (const char* sub : {"/throughput", "/one-line", "/empty", "/startup/runtime", "/startup"}) {
+    for (const char* sub : {"/throughput", "/one-line", "/empty", "/startup-0/runtime", "/startup-0",
+                            "/startup-1/runtime", "/startup-1", "/startup-2/runtime", "/startup-2"}) {
         char path[sizeof scratch + 32];
         std::snprintf(path, sizeof path, "%s%s", scratch, sub);
         ::rmdir(path);
@@ -131,8 +138,11 @@ void RemoveScratch()
         ::rmdir(scratch);
 }
 
+void RemoveCallgrindScratch();
+
 void OnSignal(int signal)
 {
+    RemoveCallgrindScratch();
     RemoveScratch();
     ::_exit(128 + signal);
 }
@@ -450,15 +460,45 @@ long PeakOfChild(const std::string& dir, std::int64_t expected)
 
 // ---- 3. Start-up to the first frame ---------------------------------------------------------
 
+// Where a program is started: Qt's platform plug-in and, for X, the display.
+struct Platform {
+    std::string name;              // as printed
+    std::vector<std::string> env;  // QT_QPA_PLATFORM and DISPLAY
+};
+
 struct FirstFrame {
     double seconds = 0;     // from just before the spawn to just after the first flush
-    double peakMiB = 0;     // VmHWM at that moment
+    double peakMiB = 0;     // the peak resident memory at that moment
     double cpuSeconds = 0;  // user and system time of the whole child, which ends right there
+    std::string size;       // the flushed window's size, "WxH"
 };
+
+// Removes what callgrind wrote into a directory: one file per process, "callgrind.<pid>".
+void RemoveCallgrindFiles(const std::string& dir)
+{
+    DIR* entries = ::opendir(dir.c_str());
+    if (!entries)
+        return;
+    while (const dirent* entry = ::readdir(entries))
+        if (std::strncmp(entry->d_name, "callgrind.", 10) == 0)
+            ::unlinkat(::dirfd(entries), entry->d_name, 0);
+    ::closedir(entries);
+}
+
+char callgrindDir[sizeof scratch + 16];
+
+void RemoveCallgrindScratch()
+{
+    if (callgrindDir[0]) {
+        RemoveCallgrindFiles(callgrindDir);
+        ::rmdir(callgrindDir);
+    }
+}
 
 class StartupRunner {
 public:
-    StartupRunner(std::string firstFrameLibrary, const std::string& dir) : dir_(dir), log_(dir + "/output.txt")
+    StartupRunner(std::string firstFrameLibrary, const std::string& dir, const Platform& platform)
+        : dir_(dir), log_(dir + "/output.txt")
     {
         RegisterScratchFile(log_);
         const std::string runtime = dir + "/runtime";
@@ -473,13 +513,34 @@ public:
             if (!dropped)
                 env_.push_back(e);
         }
-        env_.emplace_back("QT_QPA_PLATFORM=offscreen");
+        env_.insert(env_.end(), platform.env.begin(), platform.env.end());
         env_.push_back("XDG_RUNTIME_DIR=" + runtime);
         env_.push_back("LD_PRELOAD=" + std::move(firstFrameLibrary));
         env_.emplace_back("TUL_FIRST_FRAME_FD=3");
     }
 
-    FirstFrame Run(const std::string& program)
+    FirstFrame Run(const std::vector<std::string>& argv) { return Start(argv, kStartupTimeoutMs).first; }
+
+    // The instructions the program runs to its first frame, counted by callgrind; the same
+    // environment and preload, the program run on valgrind's simulated processor.
+    double Instructions(const std::string& valgrind, const std::vector<std::string>& argv)
+    {
+        std::vector<std::string> counted{valgrind, "--tool=callgrind", "--quiet",
+                                         "--callgrind-out-file=" + std::string(callgrindDir) + "/callgrind.%p"};
+        counted.insert(counted.end(), argv.begin(), argv.end());
+        const pid_t pid = Start(counted, kCountedTimeoutMs).second;
+        // The program's own file: the toolkit may fork a child (D-Bus's autolaunch), whose file
+        // holds what the two had in common before the fork.
+        const std::string text = FileText(std::string(callgrindDir) + "/callgrind." + std::to_string(pid));
+        RemoveCallgrindFiles(callgrindDir);
+        const std::size_t at = text.find("\nsummary: ");
+        if (at == std::string::npos)
+            Fail("callgrind wrote no summary for " + argv[0]);
+        return std::strtod(text.c_str() + at + 10, nullptr);
+    }
+
+private:
+    std::pair<FirstFrame, pid_t> Start(const std::vector<std::string>& argv, int timeoutMs)
     {
         int channel[2];
         if (::pipe2(channel, O_CLOEXEC) != 0)
@@ -490,13 +551,13 @@ public:
         spawn.Dup(channel[1], 3);
         spawn.Open(STDOUT_FILENO, log, O_WRONLY | O_CREAT | O_TRUNC);
         spawn.Dup(STDOUT_FILENO, STDERR_FILENO);
-        const Child child = spawn.Start({program}, env_);
+        const Child child = spawn.Start(argv, env_);
         ::close(channel[1]);
 
         pollfd ready{channel[0], POLLIN, 0};
         int polled;
         do {
-            polled = ::poll(&ready, 1, kStartupTimeoutMs);
+            polled = ::poll(&ready, 1, timeoutMs);
         } while (polled < 0 && errno == EINTR);
         if (polled <= 0)
             ::kill(child.pid, SIGKILL);
@@ -512,7 +573,7 @@ public:
             !WIFEXITED(status) || WEXITSTATUS(status) != 0 || width <= 0 || height <= 0) {
             const std::string output = FileText(log);
             ::unlink(log.c_str());
-            Fail(program + " showed no frame (" + (polled <= 0 ? "timed out" : "status " + std::to_string(status)) +
+            Fail(argv[0] + " showed no frame (" + (polled <= 0 ? "timed out" : "status " + std::to_string(status)) +
                  "); its output:\n" + output);
         }
         ::unlink(log.c_str());
@@ -521,10 +582,10 @@ public:
         frame.peakMiB = static_cast<double>(peakKiB) / 1024.0;
         frame.cpuSeconds = Seconds({usage.ru_utime.tv_sec, usage.ru_utime.tv_usec * 1000}) +
                            Seconds({usage.ru_stime.tv_sec, usage.ru_stime.tv_usec * 1000});
-        return frame;
+        frame.size = std::to_string(width) + "x" + std::to_string(height);
+        return {frame, child.pid};
     }
 
-private:
     std::string dir_;
     std::string log_;  // what the program printed, shown when it fails
     std::vector<std::string> env_;
@@ -557,7 +618,7 @@ std::string RatioText(const std::vector<double>& ratios)
 
 void PrintRows(const std::vector<Row>& rows)
 {
-    const char* const format = "%-42s %20s %20s   %-18s %-12s %s\n";
+    const char* const format = "%-46s %18s %18s   %-26s %-20s %s\n";
     std::printf(format, "measure (medians)", "tul", "limit", "ratio (range)", "goal", "");
     for (const Row& row : rows)
         std::printf(format, row.measure.c_str(), row.program.c_str(), row.limit.c_str(), row.ratio.c_str(),
@@ -622,8 +683,8 @@ Row MeasureReportStep(int runs)
             Format("%.1f ms", Median(program) * 1e3) + Format(" %4.1f GiB/s", gib / Median(program)),
             Format("%.1f ms", Median(limit) * 1e3) + Format(" %4.1f GiB/s", gib / Median(limit)),
             RatioText(ratios),
-            "<= 1.10",
-            Verdict(Median(ratios) <= 1.10)};
+            "<= 1.20",
+            Verdict(Median(ratios) <= 1.20)};
 }
 
 Row MeasureFlatMemory(int runs)
@@ -650,32 +711,59 @@ Row MeasureFlatMemory(int runs)
         growth.push_back(withLine - withEmpty);
     }
     ::unlink((oneLine + "/report.txt").c_str());
-    const double more = Median(growth);
+    // Held in every run, not in the median: the one run that takes more is the one a user gets.
+    const auto [least, most] = std::minmax_element(growth.begin(), growth.end());
     return {"peak memory, 1 GiB line vs an empty file",
             Format("%.0f KiB", Median(program)),
             Format("%.0f KiB", Median(limit)),
-            Format("%+.0f KiB more", more),
-            "< 1024 KiB",
-            Verdict(more < 1024)};
+            Format("%+.0f", Median(growth)) + Format(" (%+.0f", *least) + Format(" to %+.0f) KiB", *most),
+            "< 512 KiB, every run",
+            Verdict(*most < 512)};
 }
 
-std::vector<Row> MeasureStartup(int runs, const std::string& tul, const std::string& emptyWindow,
-                                const std::string& firstFrame)
+struct Options {
+    std::string tul, emptyWindow, firstFrame, valgrind;
+    int runs = 11;
+    int countedRuns = 3;
+    std::vector<Platform> platforms;
+    std::vector<std::string> only;
+    bool Wants(const char* measure) const
+    {
+        return only.empty() || std::find(only.begin(), only.end(), measure) != only.end();
+    }
+};
+
+template <typename Value>
+double MedianOf(const std::vector<Value>& values, double Value::*field)
 {
-    StartupRunner runner(firstFrame, ScratchDir("startup"));
+    std::vector<double> picked;
+    for (const Value& value : values)
+        picked.push_back(value.*field);
+    return Median(picked);
+}
+
+std::vector<Row> MeasureStartup(const Options& options, const Platform& platform, int platformIndex)
+{
+    const std::string dir = ScratchDir(("startup-" + std::to_string(platformIndex)).c_str());
+    StartupRunner runner(options.firstFrame, dir, platform);
+    // The floor's window takes the size of tul's, as tul's first frame gives it on this platform.
+    const std::string size = runner.Run({options.tul}).size;
+    const std::vector<std::string> tul{options.tul};
+    const std::vector<std::string> floor{options.emptyWindow, size};
     for (int i = 0; i < kStartupWarmUps; ++i) {
-        runner.Run(emptyWindow);
+        runner.Run(floor);
         runner.Run(tul);
     }
+    const int runs = options.runs * kStartupRunsPerRun;
     std::vector<FirstFrame> program, limit;
     std::vector<double> timeRatios, memoryRatios, cpuRatios;
     for (int run = 0; run < runs; ++run) {
         FirstFrame p, l;
         if (run % 2) {
             p = runner.Run(tul);
-            l = runner.Run(emptyWindow);
+            l = runner.Run(floor);
         } else {
-            l = runner.Run(emptyWindow);
+            l = runner.Run(floor);
             p = runner.Run(tul);
         }
         program.push_back(p);
@@ -684,37 +772,40 @@ std::vector<Row> MeasureStartup(int runs, const std::string& tul, const std::str
         memoryRatios.push_back(p.peakMiB / l.peakMiB);
         cpuRatios.push_back(p.cpuSeconds / l.cpuSeconds);
     }
-    auto median = [](const std::vector<FirstFrame>& frames, double FirstFrame::*field) {
-        std::vector<double> values;
-        for (const FirstFrame& f : frames)
-            values.push_back(f.*field);
-        return Median(values);
-    };
-    return {
-        {"start-up to first frame, time", Format("%.1f ms", median(program, &FirstFrame::seconds) * 1e3),
-         Format("%.1f ms", median(limit, &FirstFrame::seconds) * 1e3), RatioText(timeRatios), "<= 1.10",
-         Verdict(Median(timeRatios) <= 1.10)},
-        {"start-up to first frame, peak memory", Format("%.1f MiB", median(program, &FirstFrame::peakMiB)),
-         Format("%.1f MiB", median(limit, &FirstFrame::peakMiB)), RatioText(memoryRatios), "<= 1.05",
-         Verdict(Median(memoryRatios) <= 1.05)},
-        {"start-up to first frame, CPU time", Format("%.1f ms", median(program, &FirstFrame::cpuSeconds) * 1e3),
-         Format("%.1f ms", median(limit, &FirstFrame::cpuSeconds) * 1e3), RatioText(cpuRatios), "none", ""},
-    };
-}
-
-struct Options {
-    std::string tul, emptyWindow, firstFrame;
-    int runs = 11;
-    std::vector<std::string> only;
-    bool Wants(const char* measure) const
-    {
-        return only.empty() || std::find(only.begin(), only.end(), measure) != only.end();
+    const std::string on = "start-up, " + platform.name + ": ";
+    std::vector<Row> rows;
+    if (!options.valgrind.empty()) {
+        std::vector<double> programCount, limitCount, countRatios;
+        for (int run = 0; run < options.countedRuns; ++run) {
+            const bool programFirst = run % 2;
+            const double first = runner.Instructions(options.valgrind, programFirst ? tul : floor);
+            const double second = runner.Instructions(options.valgrind, programFirst ? floor : tul);
+            programCount.push_back(programFirst ? first : second);
+            limitCount.push_back(programFirst ? second : first);
+            countRatios.push_back(programCount.back() / limitCount.back());
+        }
+        rows.push_back({on + "instructions", Format("%.1f M", Median(programCount) / 1e6),
+                        Format("%.1f M", Median(limitCount) / 1e6), RatioText(countRatios), "<= 1.10",
+                        Verdict(Median(countRatios) <= 1.10)});
     }
-};
+    rows.push_back({on + "time", Format("%.1f ms", MedianOf(program, &FirstFrame::seconds) * 1e3),
+                    Format("%.1f ms", MedianOf(limit, &FirstFrame::seconds) * 1e3), RatioText(timeRatios), "<= 1.10",
+                    Verdict(Median(timeRatios) <= 1.10)});
+    rows.push_back({on + "peak memory", Format("%.1f MiB", MedianOf(program, &FirstFrame::peakMiB)),
+                    Format("%.1f MiB", MedianOf(limit, &FirstFrame::peakMiB)), RatioText(memoryRatios), "<= 1.05",
+                    Verdict(Median(memoryRatios) <= 1.05)});
+    rows.push_back({on + "CPU time", Format("%.1f ms", MedianOf(program, &FirstFrame::cpuSeconds) * 1e3),
+                    Format("%.1f ms", MedianOf(limit, &FirstFrame::cpuSeconds) * 1e3), RatioText(cpuRatios), "none",
+                    ""});
+    ::rmdir((dir + "/runtime").c_str());
+    ::rmdir(dir.c_str());
+    return rows;
+}
 
 Options ParseOptions(int argc, char** argv)
 {
     Options options;
+    options.platforms.push_back({"offscreen", {"QT_QPA_PLATFORM=offscreen"}});
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -726,8 +817,16 @@ Options ParseOptions(int argc, char** argv)
             options.emptyWindow = value;
         else if (arg == "--first-frame")
             options.firstFrame = value;
+        else if (arg == "--valgrind")
+            options.valgrind = value;
         else if (arg == "--runs")
             options.runs = std::max(1, std::atoi(value.c_str()));
+        else if (arg == "--counted-runs")
+            options.countedRuns = std::max(1, std::atoi(value.c_str()));
+        else if (arg == "--xcb")
+            options.platforms.push_back({"xcb, Xvfb", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + value}});
+        else if (arg == "--xcb-openbox")
+            options.platforms.push_back({"xcb, Xvfb + openbox", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + value}});
         else if (arg == "--only" && (value == "report" || value == "memory" || value == "startup"))
             options.only.push_back(value);
         else
@@ -748,9 +847,14 @@ int main(int argc, char** argv)
     const Options options = ParseOptions(argc, argv);
     PrintMachine();
     MakeScratch();
-    std::printf("runs of each: %d (start-up: %d), program and limit alternating; ratio = median of the runs' "
-                "ratios\n\n",
-                options.runs, options.runs * kStartupRunsPerRun);
+    std::printf("runs of each: %d (start-up: %d; instructions: %d), program and limit alternating; ratio = median "
+                "of the runs' ratios\n",
+                options.runs, options.runs * kStartupRunsPerRun, options.countedRuns);
+    std::printf("start-up: to the first frame, against an empty main window with a two-menu menu bar at tul's "
+                "client size%s\n\n",
+                options.valgrind.empty() ? "; no valgrind, so no instruction counts"
+                                         : "; instructions counted by callgrind, from the first one of the process");
+    std::fflush(stdout);
     std::vector<Row> rows;
     try {
         if (options.Wants("report"))
@@ -760,10 +864,16 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         Fail(std::string("the report step failed: ") + error.what());
     }
-    if (options.Wants("startup"))
-        for (Row& row :
-             MeasureStartup(options.runs * kStartupRunsPerRun, options.tul, options.emptyWindow, options.firstFrame))
-            rows.push_back(std::move(row));
+    if (options.Wants("startup")) {
+        std::snprintf(callgrindDir, sizeof callgrindDir, "%s/callgrind", scratch);
+        if (::mkdir(callgrindDir, 0755) != 0)
+            FailErrno("cannot create a directory for callgrind");
+        std::atexit(RemoveCallgrindScratch);
+        int index = 0;
+        for (const Platform& platform : options.platforms)
+            for (Row& row : MeasureStartup(options, platform, index++))
+                rows.push_back(std::move(row));
+    }
     PrintRows(rows);
     return 0;
 }

@@ -66,7 +66,8 @@ private slots:
     void themeIconMatchesThePackagedPng();
     void windowsIconHoldsEverySizeAsDrawn();
     void noIconAtOtherSizes();
-    void applicationIconOffersEverySize();
+    void windowIconIsTheDrawnIconAtEachWindowSize_data();
+    void windowIconIsTheDrawnIconAtEachWindowSize();
     void logoIsA24BitPictureOnASilverField();
     void logoLetteringIsBlueAndOutlined();
     void logoWordRunsAlongTheHeight();
@@ -261,18 +262,27 @@ void tst_Artwork::noIconAtOtherSizes()
         QVERIFY2(tul::ui::ApplicationIconImage(size).isNull(), qPrintable(QString::number(size)));
 }
 
-void tst_Artwork::applicationIconOffersEverySize()
+// What the window system is handed: the pictures compiled into the program, each the drawn icon
+// to the pixel, and no other size.
+void tst_Artwork::windowIconIsTheDrawnIconAtEachWindowSize_data()
 {
+    QTest::addColumn<int>("size");
+    for (const int size : tul::ui::WindowIconSizes)
+        QTest::addRow("%s", qPrintable(SizeName(size))) << size;
+}
+
+void tst_Artwork::windowIconIsTheDrawnIconAtEachWindowSize()
+{
+    QFETCH(int, size);
     const QIcon icon = tul::ui::ApplicationIcon();
     QList<QSize> sizes;
-    for (const int size : tul::ui::ApplicationIconSizes)
-        sizes << QSize(size, size);
+    for (const int each : tul::ui::WindowIconSizes)
+        sizes << QSize(each, each);
     QCOMPARE(icon.availableSizes(), sizes);
-    // The window's own icon at 32 x 32 is the 16-colour image itself.
-    QCOMPARE(icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
-             tul::ui::ApplicationIconImage(32).convertToFormat(QImage::Format_ARGB32));
-    QCOMPARE(icon.pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32),
-             tul::ui::ApplicationIconImage(256).convertToFormat(QImage::Format_ARGB32));
+    const QPixmap pixmap = icon.pixmap(size, size);
+    QCOMPARE(pixmap.size(), QSize(size, size));
+    QCOMPARE(pixmap.toImage().convertToFormat(QImage::Format_ARGB32),
+             tul::ui::ApplicationIconImage(size).convertToFormat(QImage::Format_ARGB32));
 }
 
 void tst_Artwork::logoIsA24BitPictureOnASilverField()

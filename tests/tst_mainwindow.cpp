@@ -152,14 +152,14 @@ void tst_MainWindow::controlsLineUpInTheirBoxes()
     QString scale;
     for (int i = 0; i < 7; ++i) {
         const QRect option = options[i]->geometry();
-        const QRect digit = digits[i]->geometry();
+        const QRect digit = platform::Bounds(digits[i]);
         QCOMPARE(option.size(), QSize(17, 17));
         QCOMPARE(option.top(), options[0]->y());
         if (i > 0) {
             QVERIFY2(options[i - 1]->geometry().right() < option.left(), qPrintable(options[i]->objectName()));
             QVERIFY2(buttons[i - 1]->geometry().right() < buttons[i]->x(), qPrintable(buttons[i]->objectName()));
         }
-        QCOMPARE(digits[i]->size(), digits[i]->sizeHint());
+        QCOMPARE(digit.size(), digits[i]->sizeHint());
         QVERIFY2(digit.left() <= option.center().x() && option.center().x() <= digit.right() + 1,
                  qPrintable(digits[i]->objectName() + " is not over " + options[i]->objectName()));
         QVERIFY2(digit.bottom() < option.top(), qPrintable(digits[i]->objectName()));
@@ -167,7 +167,7 @@ void tst_MainWindow::controlsLineUpInTheirBoxes()
         scale += platform::CaptionOf(digits[i]);
         QCOMPARE(buttons[i]->size(), QSize(35, 35));
         QCOMPARE(buttons[i]->y(), form.B1->y());
-        QVERIFY2(form.blankLabel->geometry().bottom() < buttons[i]->y(), qPrintable(buttons[i]->objectName()));
+        QVERIFY2(platform::Bounds(form.blankLabel).bottom() < buttons[i]->y(), qPrintable(buttons[i]->objectName()));
     }
     QCOMPARE(scale, QString("3210123"));
     QVERIFY(form.Lableft->geometry().right() < form.Labright->x());
@@ -176,15 +176,15 @@ void tst_MainWindow::controlsLineUpInTheirBoxes()
     const std::array<QWidget*, 6> results{form.ojLab, form.s1Lab, form.s2Lab, form.s3lab, form.s4lab, form.s5lab};
     for (std::size_t i = 0; i < results.size(); ++i) {
         QCOMPARE(results[i]->x(), form.ojLab->x());
-        QCOMPARE(results[i]->size(), results[i]->sizeHint());
+        QCOMPARE(platform::Bounds(results[i]).size(), results[i]->sizeHint());
         if (i > 0)
-            QVERIFY2(results[i - 1]->geometry().bottom() < results[i]->y(), qPrintable(results[i]->objectName()));
+            QVERIFY2(platform::Bounds(results[i - 1]).bottom() < results[i]->y(), qPrintable(results[i]->objectName()));
     }
 
     for (QWidget* box :
          {static_cast<QWidget*>(form.Box1), static_cast<QWidget*>(form.Box2), static_cast<QWidget*>(form.Box3)})
         for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            QVERIFY2(box->rect().contains(child->geometry()),
+            QVERIFY2(box->rect().contains(platform::Bounds(child)),
                      qPrintable(child->objectName() + " reaches out of " + box->objectName()));
 }
 
@@ -213,7 +213,9 @@ void tst_MainWindow::windowAsCreated()
     QCOMPARE(form.objectName(), QString("tulForm"));
     QCOMPARE(ui::tulForm, &form);
     QCOMPARE(form.windowTitle(), QString("Тест тулографии"));
-    QVERIFY(!form.windowIcon().isNull());
+    // No icon of its own: it shows the application's, the program's one icon.
+    QVERIFY(!form.testAttribute(Qt::WA_SetWindowIcon));
+    QVERIFY(!windows.About().testAttribute(Qt::WA_SetWindowIcon));
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(form.windowFlags() & Qt::WindowSystemMenuHint);
@@ -383,8 +385,8 @@ void tst_MainWindow::aboutWindowAsCreated()
     QVERIFY(about.ProgramIcon->hasScaledContents());
     QCOMPARE(about.ProductName->text(), QString("Тест тулографии"));
     QCOMPARE(about.ProductName->pos(), QPoint(64, 8));
-    QCOMPARE(about.ProductName->width(), 108);
-    QCOMPARE(about.ProductName->height(), about.ProductName->heightForWidth(108));
+    QCOMPARE(platform::Bounds(about.ProductName).width(), 108);
+    QCOMPARE(platform::Bounds(about.ProductName).height(), about.ProductName->heightForWidth(108));
     QCOMPARE(about.ProductName->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     QCOMPARE(about.Label1->text(), QString("Версия  0.99"));
     QCOMPARE(about.Label1->pos(), QPoint(64, 72));
@@ -395,7 +397,7 @@ void tst_MainWindow::aboutWindowAsCreated()
     QVERIFY(about.Label2->text().startsWith("http"));
     for (QLabel* label : {static_cast<QLabel*>(about.ProductName), static_cast<QLabel*>(about.Label1),
                           static_cast<QLabel*>(about.Label2)})
-        QVERIFY2(label->geometry().right() < about.Panel1->width() - 2, qPrintable(label->objectName()));
+        QVERIFY2(platform::Bounds(label).right() < about.Panel1->width() - 2, qPrintable(label->objectName()));
 }
 
 void tst_MainWindow::aboutWindowShowsItsLogo()

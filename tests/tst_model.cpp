@@ -132,8 +132,10 @@ model::View Observe(const ui::TtulForm& form, const ui::TAboutBox& about, const 
     QStringList clipped;
     for (const QLabel* label : selfSizing) {
         places << QString("%1 %2,%3").arg(label->objectName()).arg(label->x()).arg(label->y());
+        // What the user sees: a hidden label takes its caption's size only when it is shown.
         const QFontMetrics metrics = label->fontMetrics();
-        if (label->width() < metrics.horizontalAdvance(label->text()) || label->height() < metrics.height())
+        if (label->isVisible() &&
+            (label->width() < metrics.horizontalAdvance(label->text()) || label->height() < metrics.height()))
             clipped << label->objectName();
     }
     view.emplace_back("label places", places.join("; "));

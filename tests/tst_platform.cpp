@@ -8,6 +8,7 @@
 #include "system.h"
 #include "uifixtures.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -15,7 +16,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 using namespace tul::platform;
 using tul::testsupport::DialogCatcher;
@@ -37,6 +40,27 @@ struct OptionGroup {
     QWidget parent;
     QList<RadioButton*> options;
     QList<int> counted = QList<int>(3, 0);
+};
+
+// Calls a function whenever an object gets an event of one type, before the object handles it.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject* watched, QEvent::Type type, std::function<void()> seen) : type_(type), seen_(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == type_)
+            seen_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> seen_;
 };
 
 }  // namespace
@@ -63,6 +87,8 @@ private slots:
     void takeFindsOnlyWhatTheDesignMade();
 
     void autoSizeLabelFollowsItsCaption();
+    void hiddenLabelIsMeasuredWhenShown_data();
+    void hiddenLabelIsMeasuredWhenShown();
     void fixedLabelKeepsItsSize();
 
     void formOuterSizeIncludesTheFrame();
@@ -467,6 +493,8 @@ void tst_Platform::autoSizeLabelFollowsItsCaption()
     auto* label = new Label(&parent);
     label->setGeometry(80, 24, 3, 13);
     label->SetAutoSize(true);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
     label->SetCaption("Утверждение № 1");
     const int oneDigit = label->width();
     QVERIFY(oneDigit > 3);
@@ -475,6 +503,52 @@ void tst_Platform::autoSizeLabelFollowsItsCaption()
     QVERIFY(label->width() > oneDigit);
     QCOMPARE(label->pos(), QPoint(80, 24));
     QCOMPARE(label->height(), label->sizeHint().height());
+}
+
+// A self-sizing label that cannot be seen is measured when it is shown, and is painted at its
+// caption's size from its first paint on; asked through Bounds, it is measured at once.
+void tst_Platform::hiddenLabelIsMeasuredWhenShown_data()
+{
+    QTest::addColumn<bool>("wordWrap");
+    QTest::addRow("a label of one line takes its caption's width and height") << false;
+    QTest::addRow("a word-wrapped label keeps its width and takes its lines' height") << true;
+}
+
+void tst_Platform::hiddenLabelIsMeasuredWhenShown()
+{
+    QFETCH(bool, wordWrap);
+    QWidget window;
+    window.resize(300, 200);
+    auto* box = new QWidget(&window);
+    box->setGeometry(0, 0, 300, 200);
+    auto* label = new Label(box);
+    label->setGeometry(80, 24, 40, 13);
+    label->setWordWrap(wordWrap);
+    label->SetAutoSize(true);
+    box->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString caption("Утверждение № 1, оно длиннее строки");
+    label->SetCaption(caption);
+    QCOMPARE(label->Caption(), caption);
+    const QSize fitted = wordWrap ? QSize(40, label->heightForWidth(40)) : label->sizeHint();
+    QVERIFY(fitted != QSize(40, 13));
+
+    QSize atFirstPaint;
+    EventWatch paints(label, QEvent::Paint, [&] {
+        if (!atFirstPaint.isValid())
+            atFirstPaint = label->size();
+    });
+    box->show();
+    QTRY_VERIFY(atFirstPaint.isValid());
+    QCOMPARE(atFirstPaint, fitted);
+    QCOMPARE(label->pos(), QPoint(80, 24));
+
+    box->hide();
+    label->SetCaption(caption + caption);
+    const QSize longer = wordWrap ? QSize(40, label->heightForWidth(40)) : label->sizeHint();
+    QVERIFY(longer != fitted);
+    QCOMPARE(Bounds(label), QRect(QPoint(80, 24), longer));
 }
 
 void tst_Platform::fixedLabelKeepsItsSize()

@@ -9,7 +9,8 @@
 #                                ready only once the window manager calls itself WM. On failure
 #                                returns 1 with x_desktop_error (what went wrong) and
 #                                x_desktop_log (the output that may say why) set.
-#   x_desktop_down               stops what x_desktop_up started, window manager first
+#   x_server_up WORK W H         the same without the window manager: Xvfb alone
+#   x_desktop_down               stops what x_desktop_up or x_server_up started, window manager first
 #
 # Needs: Xvfb, openbox, xdpyinfo and xprop (x11-utils), setpriv. Nothing here exits or prints:
 # the caller says a failure in its own words. Safe under set -e and set -u.
@@ -40,8 +41,8 @@ x_wm_ready() {
     [ -z "${1:-}" ] || xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -qF "\"$1\""
 }
 
-x_desktop_up() {
-    local work=$1 width=$2 height=$3 wm_name=${4:-}
+x_server_up() {
+    local work=$1 width=$2 height=$3
     x_desktop_error="" x_desktop_log=""
     # Xvfb picks a free display itself (-displayfd): several servers may run at once.
     "${guard[@]}" Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset \
@@ -57,6 +58,11 @@ x_desktop_up() {
         x_desktop_error="Xvfb on $DISPLAY does not answer" x_desktop_log=$work/xvfb.log
         return 1
     fi
+}
+
+x_desktop_up() {
+    local work=$1 width=$2 height=$3 wm_name=${4:-}
+    x_server_up "$work" "$width" "$height" || return 1
     # No session manager: openbox would otherwise try to register with one.
     "${guard[@]}" openbox --sm-disable >"$work/openbox.log" 2>&1 </dev/null &
     x_openbox_pid=$!

@@ -36,10 +36,27 @@ void Label::FitCaption()
 {
     if (!autoSize_)
         return;
+    // Measuring loads the caption's font and shapes its text: not for a label nobody sees.
+    fitPending_ = true;
+    if (isVisible())
+        FitNow();
+}
+
+void Label::FitNow()
+{
+    if (!fitPending_)
+        return;
+    fitPending_ = false;
     if (wordWrap())
         resize(width(), heightForWidth(width()));
     else
         resize(sizeHint());
+}
+
+void Label::showEvent(QShowEvent* event)
+{
+    FitNow();  // before the first paint that shows it
+    QLabel::showEvent(event);
 }
 
 RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent)
@@ -271,6 +288,13 @@ void Image::DrawPicture()
 {
     if (draw_)
         setPixmap(QPixmap::fromImage(std::exchange(draw_, nullptr)()));
+}
+
+QRect Bounds(QWidget* control)
+{
+    if (auto* label = qobject_cast<Label*>(control))
+        label->FitNow();
+    return control->geometry();
 }
 
 QString CaptionOf(const QWidget* control)

@@ -18,7 +18,10 @@
 namespace tul::platform {
 
 // A label; with AutoSize it takes its caption's size on every change, left and top kept
-// (a word-wrapped one keeps its width and takes the height of its lines).
+// (a word-wrapped one keeps its width and takes the height of its lines). A label that cannot be
+// seen is measured only when it is to be shown, or when Bounds asks for its place and size: a
+// caption set while it is hidden loads no font and shapes no text, and whenever it can be seen
+// it has its caption's size.
 class Label : public QLabel {
     Q_OBJECT
 public:
@@ -27,13 +30,19 @@ public:
     void SetCaption(const QString& caption);
     void SetAutoSize(bool autoSize);
     bool AutoSize() const { return autoSize_; }
+    // Takes the caption's size now if it was put off while the label was hidden.
+    void FitNow();
 
 signals:
     void CaptionChanged();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FitCaption();
     bool autoSize_ = false;
+    bool fitPending_ = false;
 };
 
 // A windowed text that sizes itself to its caption and never takes the focus.
@@ -139,5 +148,9 @@ inline void SetTop(QWidget* control, int top) { control->move(control->x(), top)
 inline void SetWidth(QWidget* control, int width) { control->resize(width, control->height()); }
 inline void SetHeight(QWidget* control, int height) { control->resize(control->width(), height); }
 inline bool Visible(const QWidget* control) { return !control->isHidden(); }
+// The control's left, top, width and height as the design has them: a self-sizing label that is
+// hidden is measured first (see Label). Read a control's size through here, not through
+// QWidget::geometry(), wherever it may be hidden.
+QRect Bounds(QWidget* control);
 
 }  // namespace tul::platform

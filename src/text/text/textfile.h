@@ -41,11 +41,13 @@ bool FileExists(const std::string& name);
 class TextFile {
 public:
     // The size of each read and of the one buffer: large enough that what the system spends on
-    // each read is small beside copying its bytes, and well below the 1 MiB by which reading a
-    // file of any size may grow the program's memory. On an x86-64 server, reading 512 MiB from
-    // the page cache took 1.11 times as long as plain 64 KiB reads that look at nothing with this
-    // size, and 1.17 times with 256 KiB.
-    static constexpr std::size_t BufferSize = std::size_t{768} * 1024;
+    // each read is small beside copying its bytes, and small enough that reading a file of any
+    // size grows the program's memory by well under half a MiB, whatever the machine's other
+    // work. On an x86-64 server, reading 512 MiB from the page cache took 1.04 to 1.07 times as
+    // long as plain 64 KiB reads that look at nothing, as with 384, 512 or 768 KiB (1.00 to 1.09,
+    // the runs' spread); a 1 GiB line grew the peak memory by 192 to 280 KiB in ten runs, against
+    // 672 to 828 KiB with 768 KiB.
+    static constexpr std::size_t BufferSize = std::size_t{256} * 1024;
 
     TextFile();   // allocates the buffer; its pages cost memory only once a read fills them
     ~TextFile();  // closes a still-open file quietly, so an abandoned step leaks no handle

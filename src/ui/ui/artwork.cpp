@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QSize>
+#include <QString>
 #include <QTransform>
 
 #include <algorithm>
@@ -264,48 +266,42 @@ QImage ApplicationIconImage(int size)
 
 namespace {
 
-QIcon DrawnApplicationIcon()
-{
-    QIcon icon;
-    for (const int size : ApplicationIconSizes)
-        icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
-    return icon;
-}
-
-// The application icon, drawn at all its sizes the first time anything is asked of it, and from
-// then on that icon in every respect. A window system that shows no icon (the offscreen
-// platform) never has it drawn; one that does, draws it when it makes the window.
-class DeferredIconEngine final : public QIconEngine {
+// The compiled-in pictures, read the first time anything is asked of the icon, and from then on
+// that icon in every respect. A window system that shows no icon (the offscreen platform) never
+// has them read, nor the toolkit's list of image formats loaded to read them; X reads them once,
+// when it makes the window.
+class CompiledInIconEngine final : public QIconEngine {
 public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        Drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+        Read().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return Drawn().pixmap(size, mode, state);
+        return Read().pixmap(size, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        return Drawn().pixmap(size, scale, mode, state);
+        return Read().pixmap(size, scale, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return Drawn().actualSize(size, mode, state);
+        return Read().actualSize(size, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        return Drawn().availableSizes(mode, state);
+        return Read().availableSizes(mode, state);
     }
     bool isNull() override { return false; }
-    QString key() const override { return QStringLiteral("tul.DeferredIconEngine"); }
-    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+    QString key() const override { return QStringLiteral("tul.CompiledInIconEngine"); }
+    QIconEngine* clone() const override { return new CompiledInIconEngine(*this); }
 
 private:
-    const QIcon& Drawn()
+    const QIcon& Read()
     {
         if (icon_.isNull())
-            icon_ = DrawnApplicationIcon();
+            for (const int size : WindowIconSizes)
+                icon_.addFile(QStringLiteral(":/tul/window-icon/%1.png").arg(size), QSize(size, size));
         return icon_;
     }
 
@@ -314,7 +310,7 @@ private:
 
 }  // namespace
 
-QIcon ApplicationIcon() { return QIcon(new DeferredIconEngine); }
+QIcon ApplicationIcon() { return QIcon(new CompiledInIconEngine); }
 
 QImage AboutLogoImage()
 {

@@ -19,7 +19,16 @@ inline constexpr std::array<int, 6> ApplicationIconSizes{16, 32, 48, 64, 128, 25
 // other size. Needs no application object.
 QImage ApplicationIconImage(int size);
 
-// The icon at all its sizes, as a QIcon. Needs a QGuiApplication (it goes through QPixmap).
+// The sizes at which the program hands its icon to the window system: what title bars, task
+// bars and window switchers show (openbox's switcher, the largest, shows 34 pixels). The icon
+// theme's larger sizes are files the package installs.
+inline constexpr std::array<int, 3> WindowIconSizes{16, 32, 48};
+
+// The program's one icon, set on the application once; every window shows it. The pictures of
+// ApplicationIconImage at WindowIconSizes, drawn when the program is built and compiled into it
+// (packaging/CMakeLists.txt, the tul_window_icon library), so that nothing is drawn at start-up;
+// they are read when the window system first asks for the icon. Without that library the icon
+// has no size. Needs a QGuiApplication.
 QIcon ApplicationIcon();
 
 // The about window's logo: 45 wide, 143 high, 24 bits per pixel, the word "ТУЛ" in

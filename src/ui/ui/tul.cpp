@@ -7,7 +7,6 @@
 #include "platform/keys.h"
 #include "platform/speech.h"
 #include "ui/about.h"
-#include "ui/artwork.h"
 #include "ui/failure.h"
 #include "ui/fonts.h"
 #include "ui/spokenscore.h"
@@ -153,7 +152,6 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     tulForm = this;  // valid from here on, so that FormCreate can use it
     setObjectName("tulForm");
     setWindowTitle(QString::fromUtf8(WindowTitle));
-    setWindowIcon(ApplicationIcon());
     SetWindowFont(WindowFont);
     SetColour(Colour::BtnFace);
     move(62, 11);
