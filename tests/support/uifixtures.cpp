@@ -4,9 +4,13 @@
 #include "questionnaire/answers.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QThreadPool>
 
 #include <array>
@@ -133,6 +137,35 @@ void DialogCatcher::Poll()
     SeenDialog seen;
     seen.title = box->windowTitle();
     seen.text = box->text();
+    seen.informativeText = box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B));
+    seen.accessibleDescription = box->accessibleDescription();
+    if (QAccessibleInterface* speech = QAccessible::queryAccessibleInterface(box)) {
+        seen.spokenTexts << speech->text(QAccessible::Description);
+        for (int i = 0; i < speech->childCount(); ++i)
+            if (QAccessibleInterface* child = speech->child(i))
+                seen.spokenTexts << child->text(QAccessible::Name);
+    }
+    if (const auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+        const QRect needed =
+            label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());
+        seen.informativeTextFits = needed.width() <= label->width() && needed.height() <= label->height() &&
+                                   box->frameGeometry().width() <= box->screen()->availableGeometry().width();
+        // Laid out as the label draws plain text with word wrap.
+        QTextLayout layout(label->text(), label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            seen.informativeLines << label->text()
+                                         .mid(line.textStart(), line.textLength())
+                                         .remove(QChar(0x2060))
+                                         .remove(QChar(0x200B))
+                                         .trimmed();
+        }
+        layout.endLayout();
+    }
     seen.icon = box->icon();
     seen.buttonCount = static_cast<int>(box->buttons().size());
     seen.okButton = box->button(QMessageBox::Ok) != nullptr;

@@ -18,7 +18,14 @@ QString ApplicationTitle(const QString& programFilePath);
 // when its last character sorts after ".".
 QString ExceptionDialogText(const QString& message);
 
-// Reports an escaped exception in a modal error box with one OK button.
+// What the error box says below its message for an escaped exception, in the words of the
+// program's windows, which know what was being done and how the user goes on: an empty text for
+// nothing. Without one installed the box shows the message alone.
+using ErrorExplanation = std::function<QString(const std::exception& error)>;
+void SetErrorExplanation(ErrorExplanation explanation);
+
+// Reports an escaped exception in a modal error box with one OK button: the message as the
+// box's text, the explanation, if any, below it as its informative text.
 void ShowException(const std::exception& error);
 
 // Every event handler runs through here: an exception that escapes the handler abandons

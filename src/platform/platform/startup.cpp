@@ -103,6 +103,18 @@ public:
 
 }  // namespace
 
+void FollowScaleFactorAlone()
+{
+    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
+        return;
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // With the desktop's scale left out, the toolkit would size fonts given in points for the
+    // desktop's dots per inch, on top of the factor.
+    if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
+        qputenv("QT_FONT_DPI", "96");
+}
+
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
 {
     if (const std::string shortOf = ShortOfRoomToStart(); !shortOf.empty()) {
@@ -110,6 +122,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
         std::fflush(stderr);
         std::_Exit(1);
     }
+    FollowScaleFactorAlone();
     // Taken before the toolkit, which would otherwise use it up on its way to the first window.
     TakeReserve();
     QList<HeldMessage> held;

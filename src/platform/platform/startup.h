@@ -20,7 +20,17 @@ QString ToolkitTranslations();
 // the address-space or open-file limit leaves too little room for the toolkit to start its
 // windows (ShortOfRoomToStart); otherwise it takes the descriptor kept in reserve for the error
 // box first. Messages the toolkit gives while starting are passed on once it has started.
+//
+// The windows follow the desktop's scale (Xft.dpi on X11, the display scale on Windows), as the
+// toolkit does by itself; QT_SCALE_FACTOR, when set, is the scale instead, where the toolkit
+// would multiply the two (see FollowScaleFactorAlone).
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv);
+
+// Where QT_SCALE_FACTOR is set, tells the toolkit, before the application object exists, to
+// leave the desktop's own scale out and to size fonts for 96 pixels per inch, so that the
+// factor alone scales everything (on a desktop at 150 %, a factor of 2 gives 2, not 3). What the
+// user has set of QT_ENABLE_HIGHDPI_SCALING and QT_FONT_DPI is left as it is.
+void FollowScaleFactorAlone();
 
 // Makes the toolkit's own texts Russian (standard buttons such as the error box's, context
 // menus) from the toolkit's translation "qtbase_ru" in `directory`, by default the toolkit's own

@@ -1,11 +1,13 @@
 #include "ui/tul.h"
 
+#include "platform/application.h"
 #include "platform/binding.h"
 #include "platform/design.h"
 #include "platform/focus.h"
 #include "platform/keys.h"
 #include "platform/speech.h"
 #include "ui/about.h"
+#include "ui/failure.h"
 #include "ui/fonts.h"
 #include "ui/spokenscore.h"
 #include "ui/texts.h"
@@ -162,10 +164,17 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     TakeControls();
     Box2->setToolTip(QString::fromUtf8(BlankKeysHint));
     BindEvents();
+    // The error box of a failed report step says, below the message, what could not be done
+    // and how to go on.
+    platform::SetErrorExplanation(ExplainFailure);
     FormCreate();
 }
 
-TtulForm::~TtulForm() { tulForm = nullptr; }
+TtulForm::~TtulForm()
+{
+    platform::SetErrorExplanation(nullptr);
+    tulForm = nullptr;
+}
 
 void TtulForm::BuildMenu()
 {

@@ -1,0 +1,141 @@
+#include "ui/failure.h"
+
+#include "ui/tul.h"
+
+#include <QDir>
+
+#include <array>
+#include <utility>
+
+namespace tul::ui {
+
+namespace {
+
+// The cause of a failure in plain words, by the code the error carries. The codes are the
+// system's own: errno values on POSIX systems, after the table of inouterror.h (2 to 5 and 100,
+// 101 stand for several errno values each), GetLastError values on Windows. Codes not listed
+// are told by their number. 103 and 104, the codes of a file used in the wrong state, are left
+// out: on Linux they are errno values as well, and a line for either would be wrong for the other.
+struct Cause {
+    int code;
+    const char* words;
+};
+
+#ifdef _WIN32
+constexpr std::array kCauses{
+    Cause{2, "файл или папка не найдены"},
+    Cause{3, "папка не найдена или путь к ней недопустим"},
+    Cause{4, "открыто слишком много файлов"},
+    Cause{5, "нет доступа"},
+    Cause{8, "не хватает памяти"},
+    Cause{14, "не хватает памяти"},
+    Cause{15, "диск не найден"},
+    Cause{19, "диск защищён от записи"},
+    Cause{21, "устройство не готово"},
+    Cause{23, "данные на диске повреждены"},
+    Cause{29, "устройство не смогло записать данные"},
+    Cause{30, "устройство не смогло прочитать данные"},
+    Cause{31, "устройство не работает"},
+    Cause{32, "файл занят другой программой"},
+    Cause{33, "часть файла заблокирована другой программой"},
+    Cause{39, "на диске нет места"},
+    Cause{53, "сетевой путь не найден"},
+    Cause{59, "ошибка сети"},
+    Cause{64, "сетевая папка стала недоступна"},
+    Cause{65, "нет доступа к сети"},
+    Cause{67, "сетевая папка не найдена"},
+    Cause{112, "на диске нет места"},
+    Cause{121, "устройство не ответило вовремя"},
+    Cause{123, "имя файла или папки недопустимо"},
+    Cause{206, "путь к файлу слишком длинный"},
+    Cause{225, "антивирус нашёл в файле вирус"},
+    Cause{1006, "диск с файлом был отключён или изменён"},
+    Cause{1117, "устройство не смогло выполнить чтение или запись"},
+    Cause{1231, "сеть недоступна"},
+    Cause{1392, "файл или папка повреждены"},
+    Cause{1450, "не хватает системных ресурсов"},
+    Cause{1920, "система не может обратиться к файлу"},
+    Cause{1921, "ссылки на файл замкнуты в круг"},
+};
+#else
+constexpr std::array kCauses{
+    Cause{2, "файл или папка не найдены"},
+    Cause{3, "папка не найдена или путь к ней недопустим"},
+    Cause{4, "открыто слишком много файлов"},
+    Cause{5, "нет доступа"},
+    Cause{12, "не хватает памяти"},
+    Cause{16, "файл или устройство заняты"},
+    Cause{19, "устройство не найдено"},
+    Cause{27, "файл слишком большой"},
+    Cause{40, "ссылки на файл замкнуты в круг"},
+    Cause{75, "файл слишком большой"},
+    Cause{95, "файловая система не поддерживает это действие"},
+    Cause{100, "диск не смог прочитать данные"},
+    Cause{101, "диск не смог записать данные или на нём нет места"},
+    Cause{107, "нет связи с сетевой папкой"},
+    Cause{110, "сеть не ответила вовремя"},
+    Cause{113, "компьютер с папкой недоступен по сети"},
+    Cause{116, "связь с файлом на сетевом диске потеряна"},
+    Cause{121, "удалённое устройство не смогло выполнить чтение или запись"},
+};
+#endif
+
+QString CauseOf(int code)
+{
+    for (const Cause& cause : kCauses)
+        if (cause.code == code)
+            return QString::fromUtf8(cause.words);
+    return QStringLiteral("ошибка ввода-вывода с кодом %1").arg(code);
+}
+
+QString Doing(std::optional<ReportOperation> operation)
+{
+    if (!operation)
+        return QStringLiteral("создать или прочитать");
+    switch (*operation) {
+    case ReportOperation::Creating: return QStringLiteral("создать");
+    case ReportOperation::Opening: return QStringLiteral("открыть");
+    case ReportOperation::Reading: return QStringLiteral("прочитать");
+    case ReportOperation::Closing: return QStringLiteral("закрыть");
+    }
+    return QStringLiteral("создать или прочитать");
+}
+
+// Where the user goes on: blank-entry mode gives the sheet back at its last item, on-screen mode
+// leaves the last item with its answer on screen.
+QString HowToGoOn(EntryMode mode)
+{
+    return mode == EntryMode::BlankEntry ? QStringLiteral("нажмите последний ответ ещё раз")
+                                         : QStringLiteral("нажмите «Продолжить» ещё раз");
+}
+
+}  // namespace
+
+QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode)
+{
+    // The folder's spaces do not break: the path stands on one line of the box.
+    const QString where = folder.isEmpty() ? QStringLiteral("в рабочей папке программы")
+                                           : QStringLiteral("в папке ") + QString(folder).replace(u' ', QChar(0x00A0));
+    return QStringLiteral("Не удалось %1 файл %2 %3: %4. Ответы сохранены: устраните причину и %5.")
+        .arg(Doing(operation), QString::fromUtf8(text::ReportFileName), where, CauseOf(code), HowToGoOn(mode));
+}
+
+QString ExplainFailure(const std::exception& error)
+{
+    const auto* failure = dynamic_cast<const text::InOutError*>(&error);
+    if (!failure || !tulForm)
+        return {};
+    std::optional<ReportOperation> operation;
+    if (const auto* step = dynamic_cast<const text::ReportStepError*>(failure))
+        operation = step->Operation();
+    // The mode rule of the results screen: "Ввод с бланков" shown and greyed is blank-entry mode.
+    const EntryMode mode =
+        tulForm->blank->isVisible() && !tulForm->blank->isEnabled() ? EntryMode::BlankEntry : EntryMode::OnScreen;
+    // The path as the step resolved "report.txt" against; empty if the system cannot tell it
+    // (a working directory removed, or one longer than the system can name).
+    const QString current = QDir::currentPath();
+    const QString folder = current.isEmpty() ? QString() : QDir::toNativeSeparators(current);
+    return FailureLine(failure->ErrorCode(), operation, folder, mode);
+}
+
+}  // namespace tul::ui

@@ -1,0 +1,32 @@
+#pragma once
+
+// What the error box says below its message when the report step fails: in Russian, what could
+// not be done, in which folder, and how the user goes on in the running mode. The message itself
+// stays the input/output error's own ("File access denied.").
+
+#include "text/report.h"
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace tul::ui {
+
+using text::ReportOperation;
+
+// The two ways of entering answers; each goes on after a failure in its own way.
+enum class EntryMode { OnScreen, BlankEntry };
+
+// The line for an input/output error with this code, raised while doing `operation` (nothing:
+// not known, and the line is worded to be true of any of them) on "report.txt" in `folder` (its
+// full path in the system's own notation, its spaces made no-break spaces in the line; empty if
+// the system cannot tell it).
+QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode);
+
+// The line for an exception that escaped a handler of the main window: empty for anything but an
+// input/output error, or with no main window. Reads the folder and the running mode as they are
+// now, which is how they were when the step failed.
+QString ExplainFailure(const std::exception& error);
+
+}  // namespace tul::ui
