@@ -257,6 +257,7 @@ void tst_SlowStep::stopLeavesABlockedReadThatClosesItsFileWhenItReturns()
     FillTheToolkitsThreadPool();  // before threads and descriptors are counted
     const int fdsBefore = OpenFdCount();
     const int threadsBefore = ThreadCount();
+    const int unnamedBefore = UnnamedThreadCount();
     constexpr int kBlockMs = 2500;
     QVERIFY(MakeSlowReport(8, 64, kBlockMs));  // 20 s if read through
 
@@ -286,6 +287,7 @@ void tst_SlowStep::stopLeavesABlockedReadThatClosesItsFileWhenItReturns()
     // The read is still blocked (it began with the step): its thread and descriptor live.
     QCOMPARE(OpenFdCount(), fdsBefore + 1);
     QCOMPARE(ThreadCount(), threadsBefore + 1);
+    QCOMPARE(UnnamedThreadCount(), unnamedBefore + 1);  // the worker is one the toolkit did not name
 
     // The file the blocked read holds is moved aside and stays slow; a new report.txt is fast.
     QVERIFY(QFile::rename("report.txt", "blocked.txt"));

@@ -172,6 +172,19 @@ std::string HowItEnded(int status)
 
 }  // namespace
 
+int UnnamedThreadCount()
+{
+    auto nameOf = [](const QString& task) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll() : QByteArray();
+    };
+    const QByteArray first = nameOf(QString::number(::getpid()));
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        count += nameOf(task) == first ? 1 : 0;
+    return count;
+}
+
 int LowestFreeFd()
 {
     const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

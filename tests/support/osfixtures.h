@@ -24,6 +24,11 @@ namespace tul::testsupport {
 // The lowest descriptor number free now: as a soft RLIMIT_NOFILE it leaves room for no further open.
 int LowestFreeFd();
 
+// The threads of this process that nobody named: they bear the name of its first thread, as
+// std::thread's do, the program's workers among them. The toolkit names its own threads (its
+// pool's "Thread (pooled)", the test library's watchdog), which come and go as it pleases.
+int UnnamedThreadCount();
+
 // What a function run in a child process gave back.
 struct ChildOutcome {
     enum class Status {

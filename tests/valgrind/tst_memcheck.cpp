@@ -5,7 +5,6 @@
 // a run that did less cannot pass.
 
 #include "osfixtures.h"
-#include "system.h"
 #include "uifixtures.h"
 
 #include <QApplication>
@@ -89,8 +88,7 @@ void tst_Memcheck::blankEntrySheet()
 
     // The last answer meets a report.txt of 64 GiB (a sparse one): the step is stopped with
     // «Прервать» once its progress window is up, and its worker ends at its next read.
-    FillTheToolkitsThreadPool();
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = UnnamedThreadCount();
     QVERIFY(MakeSparseFile("report.txt", qint64{64} << 30));
     bool stopped = false;
     QTimer watch;
@@ -112,7 +110,7 @@ void tst_Memcheck::blankEntrySheet()
     watch.stop();
     QVERIFY(stopped);
     QCOMPARE(form.blankLabel->Caption(), QString("Утверждение № 20"));
-    QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(UnnamedThreadCount(), threadsBefore, 20000);  // the worker has ended
 
     QVERIFY(WriteReportFile());
     QVERIFY(PressAnswerButtons(form, Sheet(MixedSheet).mid(19)));
