@@ -250,9 +250,14 @@ check_about_window_frame() {
     "${guard[@]}" xprop -spy -id "$about" WM_STATE >"$work/about-state.log" 2>&1 &
     spy_pid=$!
     poll 5 eval '[ -s "$work/about-state.log" ]'
-    xdotool windowminimize "$about"
     iconic_seen() { grep -q 'Iconic' "$work/about-state.log"; }
-    if ! poll 3 iconic_seen; then
+    # xprop asks for the property events only after its first print, and the program may undo the
+    # minimise before then on a busy machine: ask again, at most three times, until it shows.
+    for _ in 1 2 3; do
+        xdotool windowminimize "$about"
+        ! poll 2 iconic_seen || break
+    done
+    if ! iconic_seen; then
         fail "about window: openbox did not minimise it: nothing was tested"
     elif poll 5 about_shown && [ "$(geometry_of "$about")" = "$about_place" ]; then
         ok "about window: minimised through openbox, it came back by itself at $about_place"
