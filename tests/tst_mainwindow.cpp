@@ -90,7 +90,7 @@ void tst_MainWindow::startScreenControls_data()
     row("Memo1", "Memo", client, true, QString());
     row("next", "Button", client, true, "Продолжить");
     row("next1", "Button", client, true, "Следующий испытуемый");
-    row("Box2", "GroupBox", client, true, "Нажмите кнопку соотвествующую ответу в бланке");
+    row("Box2", "GroupBox", client, true, "Нажмите кнопку, соответствующую ответу в бланке");
     row("blankLabel", "Label", "Box2", true, none);
     for (int i = 0; i < 7; ++i)
         row(QString("B%1").arg(i + 1), "Button", "Box2", true, digits[i]);

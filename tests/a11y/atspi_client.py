@@ -62,9 +62,10 @@ def scores_of(sheet):
     return [str(sum(8 - code[item] if item in REVERSED else code[item] for item in scale)) for scale in SCALES]
 
 
+# The first respondent's titles are the same as every later one's.
 DESIGN_TITLES = ["Осмысленность жизни", "Цели", "Процесс", "Результат", "Локус-контроль - Я",
-                 "Локус контроль - жизнь"]
-PLACEHOLDER_TITLES = DESIGN_TITLES[:5] + ["Локус-контроль - жизнь"]
+                 "Локус-контроль - жизнь"]
+PLACEHOLDER_TITLES = DESIGN_TITLES
 
 failures = 0
 
@@ -269,7 +270,7 @@ class Tul:
 
     def item_number(self):
         """The item being keyed in blank-entry mode, as its label reads."""
-        box = self.showing_box("Нажмите кнопку соотвествующую ответу в бланке")
+        box = self.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
         if box is None:
             return None
         for label in find_all(box, pyatspi.ROLE_LABEL):
@@ -346,7 +347,7 @@ def screen_reader_blank(binary):
     try:
         tul.choose_from_menu("Тест", "Ввод с бланков")
         poll("item 1 of a sheet", lambda: tul.item_number() == 1)
-        box = tul.showing_box("Нажмите кнопку соотвествующую ответу в бланке")
+        box = tul.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
         ok("the answer box reads %r, described as %r" % (box.name, fresh(box).description))
         buttons = find_all(box, pyatspi.ROLE_PUSH_BUTTON)
         print_scale(buttons, "answer buttons")

@@ -172,23 +172,19 @@ QString MoveTo(const ui::TtulForm& form, int code, bool arrows)
     return steps == 1 ? key : key + "*" + QString::number(steps);
 }
 
-QStringList SpokenResults(const QStringList& scores, bool afterPlaceholders)
+QStringList SpokenResults(const QStringList& scores)
 {
-    const QStringList titles{"Осмысленность жизни",
-                             "Цели",
-                             "Процесс",
-                             "Результат",
-                             "Локус-контроль - Я",
-                             afterPlaceholders ? "Локус-контроль - жизнь" : "Локус контроль - жизнь"};
+    const QStringList titles{"Осмысленность жизни",   "Цели", "Процесс", "Результат", "Локус-контроль - Я",
+                             "Локус-контроль - жизнь"};
     QStringList spoken;
     for (qsizetype i = 0; i < titles.size(); ++i)
         spoken << titles[i] + ": " + scores[i];
     return spoken;
 }
 
-QString ResultsScreen(const QStringList& scores, bool afterPlaceholders, const QString& focus)
+QString ResultsScreen(const QStringList& scores, const QString& focus)
 {
-    return "results screen (" + SpokenResults(scores, afterPlaceholders).join(", ") + "); focus " + focus;
+    return "results screen (" + SpokenResults(scores).join(", ") + "); focus " + focus;
 }
 
 }  // namespace
@@ -429,7 +425,7 @@ void tst_Keyboard::wholeSheetsWithKeysOnly()
                 QCOMPARE(Answers[item], code);
             }
         }
-        QCOMPARE(ScreenOf(form), ResultsScreen(scores, round == 1, "next1"));
+        QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next1"));
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, round == 1));
         Type(form, press);
         QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus B1"));
@@ -497,7 +493,7 @@ void tst_Keyboard::wholeRespondentWithKeysOnly()
             if (item < 20)
                 QCOMPARE(ScreenOf(form), QString("item screen, item %1; focus R1").arg(item + 1));
         }
-        QCOMPARE(ScreenOf(form), ResultsScreen(scores, round == 1, "next"));
+        QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next"));
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, round == 1));
         Type(form, press);
         QCOMPARE(ScreenOf(form), QString("instruction screen; focus next"));
@@ -755,9 +751,9 @@ void tst_Keyboard::aSheetCorrectedWithBackspace()
         }
         Type(form, code);
     }
-    QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
+    QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next1"));
     Type(form, "Backspace 1 Num+4");
-    QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
+    QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next1"));
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, false));
     QCOMPARE(dialogs.Seen().size(), std::size_t{0});
 }

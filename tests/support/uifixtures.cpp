@@ -91,19 +91,6 @@ QStringList ResultCaptions(const ui::TtulForm& form)
             form.s3lab->Caption(), form.s4lab->Caption(), form.s5lab->Caption()};
 }
 
-const QStringList& DesignCaptions()
-{
-    static const QStringList captions{
-        "Осмысленность жизни",
-        "Цели" + QString(32, u' '),
-        "Процесс" + QString(25, u' '),
-        "Результат" + QString(23, u' '),
-        "Локус-контроль - Я" + QString(7, u' '),
-        "Локус контроль - жизнь ",
-    };
-    return captions;
-}
-
 const QStringList& PlaceholderCaptions()
 {
     static const QStringList captions{
@@ -112,6 +99,9 @@ const QStringList& PlaceholderCaptions()
     };
     return captions;
 }
+
+// The first respondent's results stand after the same captions as every later one's.
+const QStringList& DesignCaptions() { return PlaceholderCaptions(); }
 
 QStringList CaptionsWithScores(const QStringList& scores, bool afterPlaceholders)
 {

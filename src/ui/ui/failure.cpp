@@ -3,6 +3,7 @@
 #include "ui/tul.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <array>
 #include <utility>
@@ -111,13 +112,24 @@ QString HowToGoOn(EntryMode mode)
 
 }  // namespace
 
-QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode)
+QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode,
+                    ReportPath found)
 {
     // The folder's spaces do not break: the path stands on one line of the box.
     const QString where = folder.isEmpty() ? QStringLiteral("в рабочей папке программы")
                                            : QStringLiteral("в папке ") + QString(folder).replace(u' ', QChar(0x00A0));
-    return QStringLiteral("Не удалось %1 файл %2 %3: %4. Ответы сохранены: устраните причину и %5.")
-        .arg(Doing(operation), QString::fromUtf8(text::ReportFileName), where, CauseOf(code), HowToGoOn(mode));
+    const QString name = QString::fromUtf8(text::ReportFileName);
+    // A folder of that name is refused as "access denied" by both systems; the user must be
+    // told what is in the way, or no change of rights will ever help.
+    if (found == ReportPath::Folder && code == text::iocode::AccessDenied) {
+        QString folderInTheWay = QStringLiteral("%1 %2 — это папка, а не файл. Ответы не потеряны: "
+                                                "переименуйте или удалите её и %3.")
+                                     .arg(where, name, HowToGoOn(mode));
+        folderInTheWay[0] = folderInTheWay[0].toUpper();
+        return folderInTheWay;
+    }
+    return QStringLiteral("Не удалось %1 файл %2 %3: %4. Ответы не потеряны: устраните причину и %5.")
+        .arg(Doing(operation), name, where, CauseOf(code), HowToGoOn(mode));
 }
 
 QString ExplainFailure(const std::exception& error)
@@ -135,7 +147,9 @@ QString ExplainFailure(const std::exception& error)
     // (a working directory removed, or one longer than the system can name).
     const QString current = QDir::currentPath();
     const QString folder = current.isEmpty() ? QString() : QDir::toNativeSeparators(current);
-    return FailureLine(failure->ErrorCode(), operation, folder, mode);
+    const ReportPath found =
+        QFileInfo(QString::fromUtf8(text::ReportFileName)).isDir() ? ReportPath::Folder : ReportPath::NoFolder;
+    return FailureLine(failure->ErrorCode(), operation, folder, mode, found);
 }
 
 }  // namespace tul::ui

@@ -52,7 +52,7 @@ const ControlDesign MainWindowDesign[] = {
     {"Memo1",       Kind::Memo,       nullptr, 56,  32, 369, 105, InstructionText, &WindowFont, 1, Hidden, Colour::ScrollBar},
     {"next",        Kind::Button,     nullptr, 440, 16,  75,  25, "Продолжить", nullptr, 2, Hidden},
     {"next1",       Kind::Button,     nullptr, 440, 48, 160,  25, "Следующий испытуемый", nullptr, 3, Hidden},
-    {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку соотвествующую ответу в бланке", nullptr, 4, Hidden},
+    {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку, соответствующую ответу в бланке", nullptr, 4, Hidden},
     {"blankLabel",  Kind::Label,      "Box2",  80,  24,   3,  13, "", nullptr, NoTabStop, AutoSize},
     {"B1",          Kind::Button,     "Box2",  24,  56,  35,  35, "3", &AnswerButtonFont, 0},
     {"B2",          Kind::Button,     "Box2",  64,  56,  35,  35, "2", &AnswerButtonFont, 1},
@@ -62,12 +62,13 @@ const ControlDesign MainWindowDesign[] = {
     {"B6",          Kind::Button,     "Box2", 224,  56,  35,  35, "2", &AnswerButtonFont, 5},
     {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6},
     {"Box3",        Kind::GroupBox,   nullptr, 400, 312, 377, 137, "Результаты теста", nullptr, 5, Hidden},
-    {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, "Осмысленность жизни", nullptr, NoTabStop, AutoSize},
-    {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, "Цели                                ", nullptr, NoTabStop, AutoSize},
-    {"s2Lab",       Kind::Label,      "Box3",  16,  64, 130, 13, "Процесс                         ", nullptr, NoTabStop, AutoSize},
-    {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, "Результат                       ", nullptr, NoTabStop, AutoSize},
-    {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, NoTabStop, AutoSize},
-    {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, NoTabStop, AutoSize},
+    // The first respondent's results stand after the same captions as every later one's.
+    {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, ResultCaptions[0], nullptr, NoTabStop, AutoSize},
+    {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, ResultCaptions[1], nullptr, NoTabStop, AutoSize},
+    {"s2Lab",       Kind::Label,      "Box3",  16,  64, 130, 13, ResultCaptions[2], nullptr, NoTabStop, AutoSize},
+    {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, ResultCaptions[3], nullptr, NoTabStop, AutoSize},
+    {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, ResultCaptions[4], nullptr, NoTabStop, AutoSize},
+    {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, ResultCaptions[5], nullptr, NoTabStop, AutoSize},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
 // clang-format on
