@@ -127,6 +127,7 @@ void DialogCatcher::Poll()
     SeenDialog seen;
     seen.title = box->windowTitle();
     seen.text = box->text();
+    seen.textFormat = box->textFormat();
     seen.informativeText = box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B));
     seen.accessibleDescription = box->accessibleDescription();
     if (QAccessibleInterface* speech = QAccessible::queryAccessibleInterface(box)) {

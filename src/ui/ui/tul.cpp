@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/binding.h"
 #include "platform/design.h"
+#include "platform/documents.h"
 #include "platform/focus.h"
 #include "platform/keys.h"
 #include "platform/speech.h"
@@ -11,6 +12,8 @@
 #include "ui/fonts.h"
 #include "ui/spokenscore.h"
 #include "ui/texts.h"
+
+#include <QDir>
 
 namespace tul::ui {
 
@@ -152,6 +155,7 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
 {
     tulForm = this;  // valid from here on, so that FormCreate can use it
     setObjectName("tulForm");
+    documentFolders = platform::ShippedDocumentFolders();
     setWindowTitle(QString::fromUtf8(WindowTitle));
     SetWindowFont(WindowFont);
     SetColour(Colour::BtnFace);
@@ -197,6 +201,9 @@ void TtulForm::BuildMenu()
     blank = addItem(test, "blank", QStringLiteral("Ввод с бланков"));
     exit = addItem(test, "exit", QStringLiteral("Выход"));
     N1 = addMenu("N1", QStringLiteral("?"));
+    guide = addItem(N1, "guide", QStringLiteral("Руководство"));
+    guide->setShortcut(QKeySequence(Qt::Key_F1));
+    sheet = addItem(N1, "sheet", QStringLiteral("Бланк для печати"));
     about = addItem(N1, "about", QStringLiteral("О программе"));
     platform::BindMenuKeys(MainMenu1);
 }
@@ -249,6 +256,8 @@ void TtulForm::BindEvents()
     OnClick(bgntest, [this] { bgntestClick(); });
     OnClick(blank, [this] { blankClick(); });
     OnClick(exit, [this] { exitClick(); });
+    OnClick(guide, [this] { guideClick(); });
+    OnClick(sheet, [this] { sheetClick(); });
     OnClick(about, [this] { aboutClick(); });
     OnClick(next, [this] { nextClick(); });
     OnClick(next1, [this] { next1Click(); });
@@ -285,6 +294,30 @@ void TtulForm::FormCreate()
 void TtulForm::exitClick()
 {
     close();  // exactly as the close box: closing the main window ends the program
+}
+
+void TtulForm::guideClick() { OpenShippedDocument(GuideFileName, "Руководство не найдено."); }
+
+void TtulForm::sheetClick() { OpenShippedDocument(SheetFileName, "Бланк для печати не найден."); }
+
+// Opens a document that comes with the program in the desktop's viewer; where it is missing, or
+// the desktop has no viewer for it, a notice says so and where the file was looked for.
+void TtulForm::OpenShippedDocument(const char* fileName, const char* notFound)
+{
+    const QString name = QString::fromUtf8(fileName);
+    const platform::DocumentSearch search = platform::FindDocument(name, documentFolders);
+    if (search.found.isEmpty()) {
+        platform::ShowNotice(this, windowTitle(),
+                             QString::fromUtf8(notFound) + QStringLiteral(" Файл %1 искали здесь:\n").arg(name) +
+                                 search.tried.join(u'\n') +
+                                 QStringLiteral("\nПереустановите программу или положите файл в одну из этих папок."));
+        return;
+    }
+    if (!platform::OpenWithDesktopViewer(search.found))
+        platform::ShowNotice(this, windowTitle(),
+                             QStringLiteral("Не удалось открыть файл\n%1\nВ системе нет программы, которая "
+                                            "открывает такие файлы. Откройте его сами из этой папки.")
+                                 .arg(QDir::toNativeSeparators(search.found)));
 }
 
 void TtulForm::aboutClick()
