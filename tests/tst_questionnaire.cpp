@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <cstdint>
@@ -103,6 +104,8 @@ private slots:
 
     void scores_data();
     void scores();
+    void sheetScoredAsFarAsAnswered_data();
+    void sheetScoredAsFarAsAnswered();
     void keyedCodes_data();
     void keyedCodes();
     void keyingLeavesTheStoredSheetAlone();
@@ -223,6 +226,49 @@ void tst_Questionnaire::scores()
     QFETCH(AnswerSheet, stored);
     QFETCH(Scores, expected);
     QCOMPARE(tul::SumScores(tul::KeyedCodes(stored)), expected);
+}
+
+// A sheet with items keyed as "no answer" (code 0): each score is given only where all of its
+// items are answered. "-" marks a score not given; the rest equal the sums of a full sheet.
+void tst_Questionnaire::sheetScoredAsFarAsAnswered_data()
+{
+    QTest::addColumn<AnswerSheet>("stored");
+    QTest::addColumn<QString>("expected");  // total, goals, process, result, self, life
+    QTest::addColumn<QString>("missing");
+    QTest::addRow("complete: every score, as the plain sums") << Sheet("53627 14632 56163 42571") << "87 23 20 28 15 21"
+                                                              << "";
+    QTest::addRow("all answers 4, complete") << Filled(4) << "80 24 24 20 16 24"
+                                             << "";
+    QTest::addRow("item 5 missing: total and process not given")
+        << Sheet("44440 44444 44444 44444") << "- 24 - 20 16 24"
+        << "5";
+    QTest::addRow("items 6 and 13 belong to no subscale: only the total goes")
+        << Sheet("44444 04444 44044 44444") << "- 24 24 20 16 24"
+        << "6 13";
+    QTest::addRow("item 10 missing: goals, result and life-control not given")
+        << Sheet("44444 44440 44444 44444") << "- - 24 - 16 -"
+        << "10";
+    QTest::addRow("item 19 missing, a reversed item") << Sheet("44444 44444 44444 44404") << "- 24 24 20 - -"
+                                                      << "19";
+    QTest::addRow("no item answered: nothing given") << Filled(0) << "- - - - - -"
+                                                     << "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20";
+}
+
+void tst_Questionnaire::sheetScoredAsFarAsAnswered()
+{
+    QFETCH(AnswerSheet, stored);
+    QFETCH(QString, expected);
+    QFETCH(QString, missing);
+    const tul::SheetResult result = tul::ScoreSheet(stored);
+    QStringList scores;
+    for (const auto& score : result.Scores)
+        scores << (score ? QString::number(*score) : QStringLiteral("-"));
+    QCOMPARE(scores.join(u' '), expected);
+    QStringList items;
+    for (const std::uint8_t item : result.Missing)
+        items << QString::number(item);
+    QCOMPARE(items.join(u' '), missing);
+    QCOMPARE(result.Complete(), missing.isEmpty());
 }
 
 void tst_Questionnaire::keyedCodes_data()
