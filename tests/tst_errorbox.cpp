@@ -4,6 +4,7 @@
 
 #include "text/inouterror.h"
 #include "text/report.h"
+#include "textcompare.h"
 #include "ui/failure.h"
 #include "uifixtures.h"
 #include "workdir.h"
@@ -181,7 +182,7 @@ void tst_ErrorBox::lineForEachMessage()
     QFETCH(QString, message);
     QFETCH(QString, line);
     QCOMPARE(QString::fromUtf8(text::InOutError(code).what()), message);
-    QCOMPARE(ui::FailureLine(code, operation, folder, mode, found), line);
+    TUL_COMPARE_TEXT(ui::FailureLine(code, operation, folder, mode, found), line);
 }
 
 // The real windows, a real failure, and the box as the user meets it: the message, the line
@@ -243,8 +244,8 @@ void tst_ErrorBox::boxOfARealFailure()
             code, operation, folder, mode, inTheWay == "directory" ? ui::ReportPath::Folder : ui::ReportPath::NoFolder);
         if (inTheWay == "directory")
             QVERIFY2(line.contains("report.txt — это папка, а не файл"), qPrintable(line));
-        QCOMPARE(box.informativeText, line);
-        QCOMPARE(box.accessibleDescription, line);
+        TUL_COMPARE_TEXT(box.informativeText, line);
+        TUL_COMPARE_TEXT(box.accessibleDescription, line);
         // A screen reader meets the line twice: the box's description and the label's name.
         QCOMPARE(box.spokenTexts.count(line), qsizetype(2));
         QVERIFY(box.informativeTextFits);
@@ -286,8 +287,8 @@ void tst_ErrorBox::longFolderKeepsTheBoxOnTheScreen()
     QVERIFY(QDir::setCurrent(directory.Path()));
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     const SeenDialog& box = dialogs.Seen().front();
-    QCOMPARE(box.informativeText, ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep),
-                                                  EntryMode::BlankEntry, ui::ReportPath::Folder));
+    TUL_COMPARE_TEXT(box.informativeText, ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep),
+                                                          EntryMode::BlankEntry, ui::ReportPath::Folder));
     QVERIFY(box.informativeTextFits);
 }
 
