@@ -480,7 +480,7 @@ View ScreenModel::Expected() const
         testMenu << QString("Ввод с бланков") + (blankEnabled_ ? "" : " (greyed)");
     testMenu << "Выход";
     view.emplace_back("menu Тест", testMenu.join(", "));
-    view.emplace_back("menu ?", "О программе");
+    view.emplace_back("menu ?", "Руководство, Бланк для печати, О программе");
     view.emplace_back("about window", aboutShown_ ? "shown" : "hidden");
     view.emplace_back("CurrentItem", QString::number(currentItem_));
     QStringList answers;
