@@ -145,6 +145,8 @@ int PrintExample()
         }
         std::printf("| «%s» | %s | **%d** |\n", scale.caption, sum.c_str(), byHand);
     }
+    std::printf("\nПрограмма показывает для этого бланка те же шесть чисел: %d, %d, %d, %d, %d и %d.\n", program.Total,
+                program.Goals, program.Process, program.Result, program.SelfControl, program.LifeControl);
     return 0;
 }
 
