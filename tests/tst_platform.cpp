@@ -726,7 +726,7 @@ void tst_Platform::heldKeyCountsOnceTwoPressesTwice()
     for (const QString& token : events.split(u' ')) {
         const bool press = token.startsWith(u'p');
         const bool marked = token.contains(u'*');
-        const int at = token.indexOf(u'@');
+        const qsizetype at = token.indexOf(u'@');
         const quint32 code = at < 0 ? 10 : token.mid(at + 1).toUInt();
         QString time = token.mid(1, at < 0 ? -1 : at - 1);
         time.remove(u'*');

@@ -31,7 +31,7 @@ HeldKeys::Reading HeldKeys::Judge(const QKeyEvent& event)
 {
     Key& key = keys_[IdentityOf(event)];
     // Server times are 32 bits of milliseconds and wrap round every 49 days.
-    const quint32 time = static_cast<quint32>(event.timestamp());
+    const auto time = static_cast<quint32>(event.timestamp());
     if (event.type() == QEvent::KeyRelease) {
         key.released = true;
         key.releasedAt = time;
