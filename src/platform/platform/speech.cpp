@@ -41,7 +41,7 @@ void SetDescription(QWidget* control, const QString& description)
 // stop, so that the reader pauses before what follows.
 QString Sentence(const QString& text)
 {
-    const QString simplified = text.simplified();
+    QString simplified = text.simplified();
     if (simplified.isEmpty() || QStringLiteral(".!?:;…").contains(simplified.back()))
         return simplified;
     return simplified + u'.';
