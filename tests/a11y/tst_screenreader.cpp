@@ -103,11 +103,7 @@ QStringList ScoresOf(const QString& sheet)
 // are the same for the first respondent of a run as for every later one.
 QStringList ScoresRead(const QStringList& scores)
 {
-    const QStringList titles{"Осмысленность жизни",
-                             "Цели",
-                             "Процесс",
-                             "Результат",
-                             "Локус-контроль - Я",
+    const QStringList titles{"Осмысленность жизни",   "Цели", "Процесс", "Результат", "Локус-контроль - Я",
                              "Локус-контроль - жизнь"};
     QStringList read;
     for (qsizetype i = 0; i < titles.size(); ++i)
@@ -115,10 +111,7 @@ QStringList ScoresRead(const QStringList& scores)
     return read;
 }
 
-QString ResultsHeard(const QStringList& scores)
-{
-    return "Результаты теста. " + ScoresRead(scores).join(". ") + ".";
-}
+QString ResultsHeard(const QStringList& scores) { return "Результаты теста. " + ScoresRead(scores).join(". ") + "."; }
 
 // The instruction as the screen shows it: the heading, then its lines run together.
 QString InstructionHeard()
@@ -204,8 +197,7 @@ void tst_ScreenReader::eachScreenIsHeardOnce()
     if (onScreen)
         QCOMPARE(listener.Spoken(),
                  QStringList{"Продолжить, push button. " + InstructionHeard() + GoOnFromInstruction});
-    for (qsizetype round = 0; round < sheets.size(); ++round) {
-        const QString& sheet = sheets[round];
+    for (const QString& sheet : sheets) {
         if (onScreen)
             Key(Qt::Key_Return);
         for (const QChar digit : sheet) {
