@@ -2,6 +2,7 @@
 // and below it one Russian line that says what could not be done, where, and how to go on in the
 // running mode; every message's line, and the box as a real failure brings it up, in both modes.
 
+#include "platform/application.h"
 #include "text/inouterror.h"
 #include "text/report.h"
 #include "ui/failure.h"
@@ -68,7 +69,7 @@ void tst_ErrorBox::lineForEachMessage_data()
                         EntryMode mode, const char* message, const QString& line) {
         QTest::newRow(name) << code << operation << folder << mode << QString(message) << line;
     };
-    const auto in = [](const char* words) { return QString::fromUtf8(words).arg(Folder); };
+    const auto in = [](const char* words) { return QString::fromUtf8(words).arg(platform::PathForLine(Folder)); };
 
     // The four messages of their own, and the operations the report step does.
     row("a file that vanished before it could be opened, in blank-entry mode", 2, ReportOperation::Opening, Folder,

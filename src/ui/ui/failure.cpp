@@ -1,5 +1,6 @@
 #include "ui/failure.h"
 
+#include "platform/application.h"
 #include "ui/tul.h"
 
 #include <QDir>
@@ -113,9 +114,10 @@ QString HowToGoOn(EntryMode mode)
 
 QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode)
 {
-    // The folder's spaces do not break: the path stands on one line of the box.
+    // The folder's name is the system's, shown as it is: the box keeps it whole, and nothing it
+    // holds changes the words around it.
     const QString where = folder.isEmpty() ? QStringLiteral("в рабочей папке программы")
-                                           : QStringLiteral("в папке ") + QString(folder).replace(u' ', QChar(0x00A0));
+                                           : QStringLiteral("в папке ") + platform::PathForLine(folder);
     return QStringLiteral("Не удалось %1 файл %2 %3: %4. Ответы сохранены: устраните причину и %5.")
         .arg(Doing(operation), QString::fromUtf8(text::ReportFileName), where, CauseOf(code), HowToGoOn(mode));
 }

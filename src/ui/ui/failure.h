@@ -20,8 +20,8 @@ enum class EntryMode { OnScreen, BlankEntry };
 
 // The line for an input/output error with this code, raised while doing `operation` (nothing:
 // not known, and the line is worded to be true of any of them) on "report.txt" in `folder` (its
-// full path in the system's own notation, its spaces made no-break spaces in the line; empty if
-// the system cannot tell it).
+// full path in the system's own notation, shown as platform::PathForLine makes it; empty if the
+// system cannot tell it).
 QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode);
 
 // The line for an exception that escaped a handler of the main window: empty for anything but an
