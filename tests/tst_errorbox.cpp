@@ -216,7 +216,10 @@ void tst_ErrorBox::boxOfARealFailure()
         QCOMPARE(dialogs.Seen().size(), std::size_t(1));
         const SeenDialog& box = dialogs.Seen().front();
         QCOMPARE(box.text, message);
-        const QString line = ui::FailureLine(code, operation, folder, mode);
+        // A folder removed before the program knew its path: the line says that it is gone.
+        const QString line =
+            ui::FailureLine(code, operation, folder, mode,
+                            inTheWay == "removed" ? text::WorkingFolderState::Gone : text::WorkingFolderState::There);
         QCOMPARE(box.informativeText, line);
         QCOMPARE(box.accessibleDescription, line);
         // A screen reader meets the line twice: the box's description and the label's name.

@@ -13,6 +13,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -117,6 +118,13 @@ QList<PathRun> PathsIn(const QString& line)
     return paths;
 }
 
+// How wide a text is drawn: a glyph may reach past the advance (a ">" or a "j" at its ends), and
+// the marks put between its characters may round its width up by a pixel.
+int DrawnWidth(const QFontMetrics& metrics, const QString& text)
+{
+    return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width()) + 1;
+}
+
 // What stands glued to the end of a path up to the next space (the colon after it), which the
 // line breaks with the path.
 qsizetype GluedEnd(const QString& line, qsizetype from)
@@ -126,39 +134,56 @@ qsizetype GluedEnd(const QString& line, qsizetype from)
     return from;
 }
 
-// The path between its isolate marks, with a word joiner between each two of its characters so
-// that it stays whole, as the toolkit would break it after a separator, a hyphen or a space. With
-// `lineWidth`, for a path that no box can hold on one line: a place to break after each
-// separator instead, and between every two characters of a name wider than a line by itself.
+// Whether each run of clusters between two of those `isBoundary` takes (and the boundaries
+// themselves not) is wider than `lineWidth`; the last run with `gluedWidth` more.
+QList<bool> WiderThan(const QList<QStringView>& clusters, const std::function<bool(QStringView)>& isBoundary,
+                      const QFontMetrics& metrics, int lineWidth, int gluedWidth)
+{
+    QList<bool> wider(clusters.size(), false);
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= clusters.size(); ++i) {
+        if (i < clusters.size() && !isBoundary(clusters[i]))
+            continue;
+        QString run;
+        for (qsizetype k = runStart; k < i; ++k)
+            run += clusters[k];
+        const bool wide = DrawnWidth(metrics, run) + (i == clusters.size() ? gluedWidth : 0) > lineWidth;
+        for (qsizetype k = runStart; k < i; ++k)
+            wider[k] = wide;
+        runStart = i + 1;
+    }
+    return wider;
+}
+
+// The path between its isolate marks, kept whole: a word joiner between each two of its
+// characters, as the toolkit would break it after a separator or a hyphen, and its spaces
+// no-break spaces. With `lineWidth`, for a path that no box can hold on one line, it may break
+// after each separator instead; in a name wider than a line by itself, after each of its spaces
+// too; and in a word of that name wider than a line, between any two characters.
 QString MarkedPath(QStringView inner, const QFontMetrics& metrics, std::optional<int> lineWidth, int gluedWidth)
 {
     const QList<QStringView> clusters = Clusters(inner);
-    // Where each name (the run between two separators) is wider than a line, with what is glued
-    // to the last.
-    QList<bool> breakAnywhere(clusters.size(), false);
+    const auto isSpace = [](QStringView cluster) { return cluster == u" "; };
+    QList<bool> wideName(clusters.size(), false);
+    QList<bool> wideWord(clusters.size(), false);
     if (lineWidth) {
-        qsizetype nameStart = 0;
-        for (qsizetype i = 0; i <= clusters.size(); ++i) {
-            if (i < clusters.size() && !IsSeparator(clusters[i]))
-                continue;
-            QString name;
-            for (qsizetype k = nameStart; k < i; ++k)
-                name += clusters[k];
-            const int width = metrics.horizontalAdvance(name) + (i == clusters.size() ? gluedWidth : 0);
-            for (qsizetype k = nameStart; k < i; ++k)
-                breakAnywhere[k] = width > *lineWidth;
-            nameStart = i + 1;
-        }
+        wideName = WiderThan(clusters, IsSeparator, metrics, *lineWidth, gluedWidth);
+        wideWord = WiderThan(
+            clusters, [&](QStringView cluster) { return IsSeparator(cluster) || isSpace(cluster); }, metrics,
+            *lineWidth, gluedWidth);
     }
     QString out;
     out.reserve(inner.size() * 2);
     for (qsizetype i = 0; i < clusters.size(); ++i) {
-        out += clusters[i];
+        const bool breakAtSpace = isSpace(clusters[i]) && i > 0 && wideName[i - 1];
+        // The toolkit breaks a line after a space whatever joins it: a no-break space looks the
+        // same and does not break.
+        out += isSpace(clusters[i]) && !breakAtSpace ? QStringView(u"\u00A0") : clusters[i];
         if (i + 1 == clusters.size())
             break;
-        if (!lineWidth)
-            out += kWordJoiner;
-        else if (IsSeparator(clusters[i]) || (breakAnywhere[i] && breakAnywhere[i + 1]))
+        if (breakAtSpace)
+            continue;
+        if (lineWidth && (IsSeparator(clusters[i]) || (wideWord[i] && wideWord[i + 1])))
             out += kZeroWidthSpace;
         else
             out += kWordJoiner;
@@ -183,10 +208,10 @@ void SetInformativeText(QMessageBox& box, const QString& line)
     const QList<PathRun> paths = PathsIn(line);
     int longestWord = 0;
     for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
-        longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+        longestWord = std::max(longestWord, DrawnWidth(metrics, word));
     for (const PathRun& path : paths)
         longestWord =
-            std::max(longestWord, metrics.horizontalAdvance(line.mid(path.begin, GluedEnd(line, path.end) - path.begin)));
+            std::max(longestWord, DrawnWidth(metrics, line.mid(path.begin, GluedEnd(line, path.end) - path.begin)));
     const bool breakable = longestWord > widest;
     QString shown;
     qsizetype from = 0;
@@ -222,14 +247,10 @@ QString PathForLine(const QString& path)
     int closedAhead = 0;  // isolates it closes that it never opened
     for (const QChar c : path) {
         const char16_t code = c.unicode();
-        if (code < 0x20)
-            shown += QChar(0x2400 + code);  // the control character's picture: a line feed reads as "␊"
-        else if (code == 0x7F)
-            shown += QChar(0x2421);
-        else if ((code >= 0x80 && code < 0xA0) || code == 0x2028 || code == 0x2029)
-            shown += QChar(0xFFFD);  // no picture of its own, and a line separator would break the line
-        else
-            shown += c;
+        // A control character has no glyph, and a line feed or a line separator would break the
+        // line; each is shown as the sign of a character that cannot be shown, in every font.
+        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029;
+        shown += control ? QChar(QChar::ReplacementCharacter) : c;
         if (OpensIsolate(c))
             ++open;
         else if (c == kPopDirectionalIsolate && open > 0)

@@ -26,10 +26,10 @@ void SetErrorExplanation(ErrorExplanation explanation);
 
 // A path from outside the program (a folder's name) as it stands in an explanation: between
 // U+2068 and U+2069, so that no direction it holds (a right-to-left override, say) changes the
-// words around it, with every isolate it opens closed before its end, and its control characters
-// shown by their pictures ("␊" for a line feed), so that each of its characters can be seen and
-// the line stays one line. The box keeps such a path on one line where a line can hold it, with
-// what is glued to it (the colon after it); otherwise it breaks it after its separators, and
+// words around it, with every isolate it opens closed before its end, and each of its control
+// characters (a line feed, a tab) shown as "\uFFFD", the sign of a character that cannot be shown,
+// so that the line stays one line and nothing of the path is invisible. The box keeps such a path on one line where a
+// line can hold it, with what is glued to it (the colon after it); otherwise it breaks it after its separators, and
 // inside a name only where the name alone is wider than a line.
 QString PathForLine(const QString& path);
 
