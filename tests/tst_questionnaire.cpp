@@ -1,16 +1,17 @@
-// The questionnaire core: answer store, keys, keying and sums, and the content table, also as
-// the program's own Windows-1251 decoder shows it.
+// The questionnaire core: answer store, keys, keying and sums, and the content table, read with
+// the system's own Windows-1251 conversion (the program's decoder is tst_ansi's).
 
+#include "printable1251.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/content.h"
 #include "questionnaire/keys.h"
 #include "questionnaire/scoring.h"
 #include "system.h"
-#include "ui/ansi.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <cstdint>
@@ -103,6 +104,8 @@ private slots:
 
     void scores_data();
     void scores();
+    void sheetScoredAsFarAsAnswered_data();
+    void sheetScoredAsFarAsAnswered();
     void keyedCodes_data();
     void keyedCodes();
     void keyingLeavesTheStoredSheetAlone();
@@ -223,6 +226,49 @@ void tst_Questionnaire::scores()
     QFETCH(AnswerSheet, stored);
     QFETCH(Scores, expected);
     QCOMPARE(tul::SumScores(tul::KeyedCodes(stored)), expected);
+}
+
+// A sheet with items keyed as "no answer" (code 0): each score is given only where all of its
+// items are answered. "-" marks a score not given; the rest equal the sums of a full sheet.
+void tst_Questionnaire::sheetScoredAsFarAsAnswered_data()
+{
+    QTest::addColumn<AnswerSheet>("stored");
+    QTest::addColumn<QString>("expected");  // total, goals, process, result, self, life
+    QTest::addColumn<QString>("missing");
+    QTest::addRow("complete: every score, as the plain sums") << Sheet("53627 14632 56163 42571") << "87 23 20 28 15 21"
+                                                              << "";
+    QTest::addRow("all answers 4, complete") << Filled(4) << "80 24 24 20 16 24"
+                                             << "";
+    QTest::addRow("item 5 missing: total and process not given")
+        << Sheet("44440 44444 44444 44444") << "- 24 - 20 16 24"
+        << "5";
+    QTest::addRow("items 6 and 13 belong to no subscale: only the total goes")
+        << Sheet("44444 04444 44044 44444") << "- 24 24 20 16 24"
+        << "6 13";
+    QTest::addRow("item 10 missing: goals, result and life-control not given")
+        << Sheet("44444 44440 44444 44444") << "- - 24 - 16 -"
+        << "10";
+    QTest::addRow("item 19 missing, a reversed item") << Sheet("44444 44444 44444 44404") << "- 24 24 20 - -"
+                                                      << "19";
+    QTest::addRow("no item answered: nothing given") << Filled(0) << "- - - - - -"
+                                                     << "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20";
+}
+
+void tst_Questionnaire::sheetScoredAsFarAsAnswered()
+{
+    QFETCH(AnswerSheet, stored);
+    QFETCH(QString, expected);
+    QFETCH(QString, missing);
+    const tul::SheetResult result = tul::ScoreSheet(stored);
+    QStringList scores;
+    for (const auto& score : result.Scores)
+        scores << (score ? QString::number(*score) : QStringLiteral("-"));
+    QCOMPARE(scores.join(u' '), expected);
+    QStringList items;
+    for (const std::uint8_t item : result.Missing)
+        items << QString::number(item);
+    QCOMPARE(items.join(u' '), missing);
+    QCOMPARE(result.Complete(), missing.isEmpty());
 }
 
 void tst_Questionnaire::keyedCodes_data()
@@ -360,26 +406,15 @@ void tst_Questionnaire::statementsDecodeToTheirText()
         {tul::Items[15].Right.view(), u8"Целеустремлённость — черта, которой мне недостаёт."},
     };
     for (const auto& [bytes, text] : known) {
-        // The program's own decoder, which puts the statements on screen, and the system's codec.
-        QCOMPARE(tul::ui::FromWindows1251(bytes), QString::fromUtf8(text));
         bool error = true;
         QCOMPARE(FromWindows1251(bytes, &error), QString::fromUtf8(text));
         QVERIFY(!error);
     }
-    for (int item = 1; item <= tul::ItemCount; ++item)
-        for (const auto* statement : {&tul::Items[item].Left, &tul::Items[item].Right})
-            QCOMPARE(tul::ui::FromWindows1251(statement->view()).size(), qsizetype{statement->length});
 }
 
 void tst_Questionnaire::windows1251TableMatchesTheSystemCodec()
 {
-    // Every assigned printable character of Windows-1251, in the order of its bytes: 0x20 to 0x7E,
-    // 0x80 to 0xFF without the unassigned 0x98. No-break space and soft hyphen are escaped.
-#define ALL_PRINTABLE                                                                                                                                            \
-    u8" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"                                                        \
-    u8"ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї" \
-    u8"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя"
-    constexpr tul::ShortString<255> all{ALL_PRINTABLE};
+    constexpr tul::ShortString<255> all{TUL_ALL_PRINTABLE_1251};
 
     QByteArray expectedBytes;
     for (int byte = 0x20; byte <= 0xFF; ++byte)
@@ -387,13 +422,9 @@ void tst_Questionnaire::windows1251TableMatchesTheSystemCodec()
             expectedBytes.append(static_cast<char>(byte));
     QCOMPARE(QByteArray(all.view().data(), all.length), expectedBytes);
 
-    // The program's own decoder gives every character back, whatever codecs the system has.
-    QCOMPARE(tul::ui::FromWindows1251(all.view()), QString::fromUtf8(ALL_PRINTABLE));
-
     bool error = true;
-    QCOMPARE(FromWindows1251(all.view(), &error), QString::fromUtf8(ALL_PRINTABLE));
+    QCOMPARE(FromWindows1251(all.view(), &error), QString::fromUtf8(TUL_ALL_PRINTABLE_1251));
     QVERIFY(!error);
-#undef ALL_PRINTABLE
 }
 
 QTEST_APPLESS_MAIN(tst_Questionnaire)

@@ -22,6 +22,7 @@ With TUL_SHOTS_DIR set, the keyboard run keeps screenshots of the focus on an op
 """
 
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -758,6 +759,87 @@ def keyboard_blank_digits(binary):
         tul.close()
 
 
+def fast_sheets():
+    """Thirty sheets made of runs of one to four equal answers, from a fixed seed: the equal
+    neighbours are what a lost key press would show in."""
+    rng = random.Random(28)
+    sheets = []
+    for _ in range(30):
+        codes = []
+        while len(codes) < 20:
+            codes += [rng.randint(1, 7)] * rng.randint(1, 4)
+        sheets.append("".join(str(code) for code in codes[:20]))
+    return sheets
+
+
+def server_repeats(key, seconds):
+    """How many presses an X client of its own (xev) is given while the key is held: more than
+    one when the X server repeats a held key."""
+    probe = subprocess.Popen(["xev", "-event", "keyboard", "-name", "tul-repeat-probe"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+    try:
+        window = poll("the repeat probe's window", lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^tul-repeat-probe$"],
+            capture_output=True, text=True).stdout.split())
+        subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=True)
+        time.sleep(0.2)
+        hold(key, seconds)
+        time.sleep(0.2)
+    finally:
+        probe.terminate()
+        output = probe.communicate(timeout=5)[0]
+    return output.count("KeyPress event")
+
+
+def keyboard_fast_sheets(binary):
+    """Thirty sheets typed with the digit keys as fast as xdotool sends them, on one connection
+    with no delay, so that equal neighbours come within the same millisecond: every answer
+    counts, and each sheet scores what the keys written here give. Then a digit held for a
+    second, while the X server repeats it, keys one answer."""
+    sheets = fast_sheets()
+    pairs = sum(sheet[i] == sheet[i + 1] for sheet in sheets for i in range(19))
+    print("# %d sheets with %d equal neighbours, e.g. %s" % (len(sheets), pairs, sheets[0]))
+    subprocess.run(["xset", "r", "on"], check=False)
+    tul = Tul(binary)
+    try:
+        layout("us")
+        tul.activate()
+        first = "blank-entry screen, item 1; focus push button %r" % SCALE_NAMES[1]
+        keys(tul, "F10 Down Down Return", first)
+        lost = 0
+        for number, sheet in enumerate(sheets, start=1):
+            subprocess.run(["xdotool", "key", "--delay", "0"] + list(sheet), check=True)
+            expected = expected_results(scores_of(sheet), number > 1)
+            try:
+                poll("the results", lambda: tul.results() == expected, timeout=3)
+            except Abort:
+                lost += 1
+                item = tul.item_number()
+                fail("sheet %d, %s typed with no delay: %s" % (
+                    number, sheet, "still at item %d: %d answer(s) lost" % (item, 21 - item) if item
+                    else "the result labels read %s, expected %s" % (tul.results(), expected)))
+                while tul.item_number():  # the rest of the sheet, key by key, to go on
+                    type_keys("4")
+                poll("the results", tul.results)
+            keys(tul, "Return", first)
+        if not lost:
+            ok("all %d sheets typed with no delay scored as their keys give, no answer lost" % len(sheets))
+        presses = server_repeats("3", 1.0)
+        (ok if presses > 1 else fail)("the X server repeats a held key: %d presses in a second" % presses)
+        tul.activate()
+        hold("3", 1.0)
+        time.sleep(0.3)
+        keys(tul, "", "blank-entry screen, item 2; focus push button %r" % SCALE_NAMES[1])
+        type_only("alt+F4", "the window manager closes the main window")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("Alt+F4 through the window manager ends tul with exit code %d" % code)
+    except Abort as error:
+        print("# the screen was: " + screen_of(tul))
+        raise error
+    finally:
+        tul.close()
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in ("screen-reader", "keyboard"):
         print("usage: atspi_client.py screen-reader|keyboard path/to/tul", file=sys.stderr)
@@ -767,7 +849,8 @@ def main():
         if scores_of(sheet) != scores:
             fail("sheet %s: worked out by hand %s, from the keys %s" % (sheet, scores, scores_of(sheet)))
     runs = [screen_reader_blank, screen_reader_on_screen, screen_reader_on_screen_by_focus] \
-        if scenario == "screen-reader" else [keyboard_blank, keyboard_blank_digits, keyboard_on_screen]
+        if scenario == "screen-reader" else [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets,
+                                                  keyboard_on_screen]
     for run in runs:
         print("# --- " + run.__name__.replace("_", " "), flush=True)
         try:

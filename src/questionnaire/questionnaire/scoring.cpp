@@ -43,4 +43,32 @@ Scores SumScores(const AnswerSheet& keyed)
     };
 }
 
+SheetResult ScoreSheet(const AnswerSheet& stored)
+{
+    SheetResult result;
+    for (int item = 1; item <= ItemCount; ++item)
+        if (stored[item] == 0)
+            result.Missing.push_back(static_cast<std::uint8_t>(item));
+
+    const Scores sums = SumScores(KeyedCodes(stored));
+    const auto answered = [&stored](const auto& items) {
+        for (const std::uint8_t item : items)
+            if (stored[item] == 0)
+                return false;
+        return true;
+    };
+    const auto given = [](bool complete, std::uint8_t sum) {
+        return complete ? std::optional<std::uint8_t>{sum} : std::nullopt;
+    };
+    result.Scores = {
+        given(result.Complete(), sums.Total),
+        given(answered(GoalsItems), sums.Goals),
+        given(answered(ProcessItems), sums.Process),
+        given(answered(ResultItems), sums.Result),
+        given(answered(SelfControlItems), sums.SelfControl),
+        given(answered(LifeControlItems), sums.LifeControl),
+    };
+    return result;
+}
+
 }  // namespace tul
