@@ -2,6 +2,7 @@
 // and below it one Russian line that says what could not be done, where, and how to go on in the
 // running mode; every message's line, and the box as a real failure brings it up, in both modes.
 
+#include "platform/application.h"
 #include "text/inouterror.h"
 #include "text/report.h"
 #include "textcompare.h"
@@ -71,7 +72,7 @@ void tst_ErrorBox::lineForEachMessage_data()
                         ui::ReportPath found = ui::ReportPath::NoFolder) {
         QTest::newRow(name) << code << operation << folder << mode << found << QString(message) << line;
     };
-    const auto in = [](const char* words) { return QString::fromUtf8(words).arg(Folder); };
+    const auto in = [](const char* words) { return QString::fromUtf8(words).arg(platform::PathForLine(Folder)); };
 
     // The four messages of their own, and the operations the report step does.
     row("a file that vanished before it could be opened, in blank-entry mode", 2, ReportOperation::Opening, Folder,
@@ -182,7 +183,7 @@ void tst_ErrorBox::lineForEachMessage()
     QFETCH(QString, message);
     QFETCH(QString, line);
     QCOMPARE(QString::fromUtf8(text::InOutError(code).what()), message);
-    TUL_COMPARE_TEXT(ui::FailureLine(code, operation, folder, mode, found), line);
+    TUL_COMPARE_TEXT(ui::FailureLine(code, operation, folder, mode, text::WorkingFolderState::There, found), line);
 }
 
 // The real windows, a real failure, and the box as the user meets it: the message, the line
@@ -240,8 +241,12 @@ void tst_ErrorBox::boxOfARealFailure()
         QCOMPARE(dialogs.Seen().size(), std::size_t(1));
         const SeenDialog& box = dialogs.Seen().front();
         QCOMPARE(box.text, message);
-        const QString line = ui::FailureLine(
-            code, operation, folder, mode, inTheWay == "directory" ? ui::ReportPath::Folder : ui::ReportPath::NoFolder);
+        // A folder removed before the program knew its path: the line says that it is gone; a
+        // folder named report.txt: the line names it.
+        const QString line =
+            ui::FailureLine(code, operation, folder, mode,
+                            inTheWay == "removed" ? text::WorkingFolderState::Gone : text::WorkingFolderState::There,
+                            inTheWay == "directory" ? ui::ReportPath::Folder : ui::ReportPath::NoFolder);
         if (inTheWay == "directory")
             QVERIFY2(line.contains("report.txt — это папка, а не файл"), qPrintable(line));
         TUL_COMPARE_TEXT(box.informativeText, line);
@@ -287,8 +292,9 @@ void tst_ErrorBox::longFolderKeepsTheBoxOnTheScreen()
     QVERIFY(QDir::setCurrent(directory.Path()));
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     const SeenDialog& box = dialogs.Seen().front();
-    TUL_COMPARE_TEXT(box.informativeText, ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep),
-                                                          EntryMode::BlankEntry, ui::ReportPath::Folder));
+    TUL_COMPARE_TEXT(box.informativeText,
+                     ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep),
+                                     EntryMode::BlankEntry, text::WorkingFolderState::There, ui::ReportPath::Folder));
     QVERIFY(box.informativeTextFits);
 }
 

@@ -128,7 +128,8 @@ void DialogCatcher::Poll()
     seen.title = box->windowTitle();
     seen.text = box->text();
     seen.textFormat = box->textFormat();
-    seen.informativeText = box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B));
+    seen.informativeText =
+        box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B)).replace(QChar(0x00A0), u' ');
     seen.accessibleDescription = box->accessibleDescription();
     if (QAccessibleInterface* speech = QAccessible::queryAccessibleInterface(box)) {
         seen.spokenTexts << speech->text(QAccessible::Description);
@@ -153,6 +154,7 @@ void DialogCatcher::Poll()
                                          .mid(line.textStart(), line.textLength())
                                          .remove(QChar(0x2060))
                                          .remove(QChar(0x200B))
+                                         .replace(QChar(0x00A0), u' ')
                                          .trimmed();
         }
         layout.endLayout();
