@@ -29,7 +29,6 @@ public:
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption);
     void SetAutoSize(bool autoSize);
-    bool AutoSize() const { return autoSize_; }
     // Takes the caption's size now if it was put off while the label was hidden.
     void FitNow();
 
