@@ -21,7 +21,8 @@ namespace tul::platform {
 // (a word-wrapped one keeps its width and takes the height of its lines). A label that cannot be
 // seen is measured only when it is to be shown, or when Bounds asks for its place and size: a
 // caption set while it is hidden loads no font and shapes no text, and whenever it can be seen
-// it has its caption's size.
+// it has its caption's size. A label that takes the focus (a tab stop, to be read again) shows a
+// focus frame when the focus has come by the keyboard.
 class Label : public QLabel {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void FitCaption();
