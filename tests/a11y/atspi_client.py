@@ -968,7 +968,7 @@ def keyboard_fast_sheets(binary):
     try:
         layout("us")
         tul.activate()
-        first = "blank-entry screen, item 1; focus push button %r" % SCALE_NAMES[1]
+        first = "blank-entry screen, item 1; " + ON_THE_BOX
         keys(tul, "F10 Down Down Return", first)
         lost = 0
         for number, sheet in enumerate(sheets, start=1):
@@ -985,7 +985,10 @@ def keyboard_fast_sheets(binary):
                 while tul.item_number():  # the rest of the sheet, key by key, to go on
                     type_keys("4")
                 poll("the results", tul.results)
-            keys(tul, "Return", first)
+            # On by the button's action, which goes on at once; a key would wait for the results
+            # to have been seen.
+            do_action(poll("Следующий испытуемый", lambda: tul.button("Следующий испытуемый")), "Press")
+            poll("item 1 of the next sheet", lambda: first in screen_of(tul))
         if not lost:
             ok("all %d sheets typed with no delay scored as their keys give, no answer lost" % len(sheets))
         presses = server_repeats("3", 1.0)
@@ -993,7 +996,7 @@ def keyboard_fast_sheets(binary):
         tul.activate()
         hold("3", 1.0)
         time.sleep(0.3)
-        keys(tul, "", "blank-entry screen, item 2; focus push button %r" % SCALE_NAMES[1])
+        keys(tul, "", "blank-entry screen, item 2; " + ON_THE_BOX)
         type_only("alt+F4", "the window manager closes the main window")
         code = tul.wait_exit()
         (ok if code == 0 else fail)("Alt+F4 through the window manager ends tul with exit code %d" % code)
