@@ -17,6 +17,8 @@ paper=$(dirname "$tul")/paper
 here=$(dirname "$(readlink -f "$0")")
 # shellcheck source=SCRIPTDIR/../support/xdesktop.sh
 source "$here/../support/xdesktop.sh"
+# shellcheck source=SCRIPTDIR/../support/testlib.sh
+source "$here/../support/testlib.sh"
 export LC_ALL=C.UTF-8  # the title is Cyrillic
 
 for tool in Xvfb openbox xdotool xprop xdpyinfo setpriv; do
@@ -27,8 +29,7 @@ for file in guide-ru.html answer-sheet.pdf; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tul-documents.XXXXXX")
-mkdir -p "$work/cwd" "$work/home" "$work/runtime" "$work/bin" "$work/nothing"
-chmod 700 "$work/runtime"
+mkdir -p "$work/cwd" "$work/bin" "$work/nothing"
 tul_pid=""
 stop_tul() {
     if [ -n "$tul_pid" ]; then
@@ -45,9 +46,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP \
-    DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+x_private_session "$work" || { echo "FAIL - cannot make a session in $work"; exit 1; }
+# No desktop of the caller's: the toolkit then hands a document to xdg-open.
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
 
 # The stand-in viewer: one line per argument, one file per call.
 cat >"$work/bin/xdg-open" <<STANDIN
@@ -57,10 +58,6 @@ STANDIN
 chmod +x "$work/bin/xdg-open"
 
 x_desktop_up "$work" 1024 768 Openbox || { cat "$x_desktop_log"; echo "FAIL - $x_desktop_error"; exit 1; }
-
-failures=0
-ok() { echo "ok   - $*"; }
-fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
 
 # Starts tul with the given PATH; sets window to its main window, focused.
 start_tul() {
