@@ -38,6 +38,8 @@ public:
     QAction* blank;            // «Ввод с бланков»: blank-entry mode
     QAction* exit;             // «Выход»
     QMenu* N1;                 // «?»
+    QAction* guide;            // «Руководство»: the guide for psychologists
+    QAction* sheet;            // «Бланк для печати»: the answer sheet to print
     QAction* about;            // «О программе»
     platform::Memo* Memo1;     // the instruction
     platform::Button* next;    // «Продолжить» after the instruction, and after on-screen results
@@ -57,10 +59,17 @@ public:
     platform::Button* next3;      // «Продолжить» on an item: the next item, after the last the results
 
     // The handlers, by the file that defines each.
-    // tul.cpp: the window as created, and the menu items "Выход" and "О программе".
+    // tul.cpp: the window as created, and the menu items "Выход", "Руководство", "Бланк для
+    // печати" and "О программе".
     void FormCreate();
     void exitClick();
+    void guideClick();
+    void sheetClick();
     void aboutClick();
+
+    // Where the guide and the answer sheet are looked for, in order (the tests point it at
+    // folders of their own).
+    QStringList documentFolders;
 
     // onscreen.cpp: on-screen mode, from "Выполнить" through the instruction and the items.
     void bgntestClick();
@@ -102,6 +111,7 @@ private:
     void BuildMenu();
     void TakeControls();
     void BindEvents();
+    void OpenShippedDocument(const char* fileName, const char* notFound);
     // onscreen.cpp
     void OptionClick(platform::RadioButton* option, int code);
     // blank.cpp
