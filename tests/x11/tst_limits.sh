@@ -191,7 +191,7 @@ run() {
 
 # =================================================================================================
 # The open-file limit: from where the toolkit cannot start at all to where everything fits.
-for n in 7 8 9 10; do
+for n in 7 8 9 10 11; do
     run "--nofile=$n" "nofile-$n" --nofile="$n"
 done
 if [ "$seen_refused" -gt 0 ] && [ "$seen_error" -gt 0 ] && [ "$seen_results" -gt 0 ]; then

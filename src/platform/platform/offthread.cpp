@@ -15,8 +15,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cerrno>
 #include <exception>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -214,7 +216,8 @@ struct Shared {
 };
 
 // Starts `work` on a thread of its own. A thread that cannot be started (no memory for its
-// stack, no more threads allowed) fails as the step would, with the system's error number.
+// stack or its state, no more threads allowed) fails as the step would, with the system's error
+// number.
 template <typename Work>
 std::thread StartWorker(Work&& work)
 {
@@ -222,6 +225,17 @@ std::thread StartWorker(Work&& work)
         return std::thread(std::forward<Work>(work));
     } catch (const std::system_error& error) {
         throw text::InOutError(text::OsCodeFromErrno(error.code().value(), text::IoDirection::Reading));
+    } catch (const std::bad_alloc&) {
+        throw text::InOutError(text::OsCodeFromErrno(ENOMEM, text::IoDirection::Reading));
+    }
+}
+
+std::shared_ptr<Shared> MakeShared()
+{
+    try {
+        return std::make_shared<Shared>();
+    } catch (const std::bad_alloc&) {
+        throw text::InOutError(text::OsCodeFromErrno(ENOMEM, text::IoDirection::Reading));
     }
 }
 
@@ -229,7 +243,7 @@ std::thread StartWorker(Work&& work)
 
 void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote& note)
 {
-    auto shared = std::make_shared<Shared>();
+    const std::shared_ptr<Shared> shared = MakeShared();
     WaitLoop loop;
     shared->loop = &loop;
     InputSwallower swallower;
