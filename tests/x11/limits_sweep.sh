@@ -99,7 +99,7 @@ first_answers() {
 }
 press_last() { xdotool key --clearmodifiers 4; }
 
-declare -A painted ended_clean other
+declare -A painted ended_clean other results
 # try_limit KIND VALUE: with the limit set under the running program, the last answer; what came.
 # Returns 1 where the program has ended.
 try_limit() {
@@ -109,9 +109,16 @@ try_limit() {
     if [ "$kind" = nofile ]; then prlimit --pid "$tul_pid" --nofile="$value":"$hard_nofile"
     else prlimit --pid "$tul_pid" --as="$value":"$hard_as"; fi
     press_last
-    if ! poll 5 box_or_end; then
-        other[$what]=$((${other[$what]:-0} + 1)); fail "$what: neither an error box nor an end"
+    if ! poll 5 results_or_box; then
+        other[$what]=$((${other[$what]:-0} + 1)); fail "$what: neither an error box, nor results, nor an end"
         return 1
+    fi
+    if ! tul_ended && ! error_box_up; then
+        # The step had what it needed after all (a thread's stack kept from an earlier step).
+        results[$what]=$((${results[$what]:-0} + 1))
+        prlimit --pid "$tul_pid" --nofile="$hard_nofile":"$hard_nofile" --as="$hard_as":"$hard_as"
+        xdotool key Return; sleep 0.2
+        return 0
     fi
     if tul_ended; then
         wait "$tul_pid"; rc=$?; tul_pid=""
@@ -173,8 +180,8 @@ for ((try = 1; try <= tries; try++)); do
     echo "# try $try done"
 done
 
-echo "# limit: box painted, closed, sheet given back / ended by itself, clean / anything else"
-for what in $(printf '%s\n' "${!painted[@]}" "${!ended_clean[@]}" "${!other[@]}" | sort -t= -k1,1 -k2,2nr -u); do
-    echo "$what: ${painted[$what]:-0} / ${ended_clean[$what]:-0} / ${other[$what]:-0}"
+echo "# limit: box painted, closed, sheet given back / results at once / ended by itself, clean / anything else"
+for what in $(printf '%s\n' "${!painted[@]}" "${!results[@]}" "${!ended_clean[@]}" "${!other[@]}" | sort -t= -k1,1 -k2,2nr -u); do
+    echo "$what: ${painted[$what]:-0} / ${results[$what]:-0} / ${ended_clean[$what]:-0} / ${other[$what]:-0}"
 done
 [ "$failures" -eq 0 ] && echo "all tries went one of the two ways" || { echo "$failures failure(s)"; exit 1; }
