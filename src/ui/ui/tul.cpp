@@ -56,6 +56,7 @@ const ControlDesign MainWindowDesign[] = {
     {"next1",       Kind::Button,     nullptr, 440, 48, 160,  25, "Следующий испытуемый", nullptr, 3, Hidden},
     {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку соотвествующую ответу в бланке", nullptr, 4, Hidden | ReadByFocus},
     {"blankLabel",  Kind::Label,      "Box2",  80,  24,   3,  13, "", nullptr, NoTabStop, AutoSize},
+    {"passLab",     Kind::Label,      "Box2",  16,  94, 288,  17, "", &PassFont, NoTabStop, WordWrap | Hidden | Transparent},
     {"B1",          Kind::Button,     "Box2",  24,  56,  35,  35, "3", &AnswerButtonFont, 0, DeliberateKeys},
     {"B2",          Kind::Button,     "Box2",  64,  56,  35,  35, "2", &AnswerButtonFont, 1, DeliberateKeys},
     {"B3",          Kind::Button,     "Box2", 104,  56,  35,  35, "1", &AnswerButtonFont, 2, DeliberateKeys},
@@ -221,6 +222,8 @@ void TtulForm::BuildMenu()
     test = addMenu("test", QStringLiteral("Тест"));
     bgntest = addItem(test, "bgntest", QStringLiteral("Выполнить"));
     blank = addItem(test, "blank", QStringLiteral("Ввод с бланков"));
+    doubleEntry = addItem(test, "doubleEntry", QStringLiteral("Двойной ввод"));
+    doubleEntry->setCheckable(true);  // off until chosen; kept for the rest of the run
     exit = addItem(test, "exit", QStringLiteral("Выход"));
     N1 = addMenu("N1", QStringLiteral("?"));
     about = addItem(N1, "about", QStringLiteral("О программе"));
@@ -259,6 +262,7 @@ void TtulForm::TakeControls()
     Take(B7, this, "B7");
     Take(noAnswer, this, "noAnswer");
     Take(blankLabel, this, "blankLabel");
+    Take(passLab, this, "passLab");
     Take(Box3, this, "Box3");
     Take(ojLab, this, "ojLab");
     Take(s1Lab, this, "s1Lab");
@@ -276,6 +280,7 @@ void TtulForm::BindEvents()
     using platform::OnClick;
     OnClick(bgntest, [this] { bgntestClick(); });
     OnClick(blank, [this] { blankClick(); });
+    OnClick(doubleEntry, [this] { doubleEntryClick(); });
     OnClick(exit, [this] { exitClick(); });
     OnClick(about, [this] { aboutClick(); });
     OnClick(next, [this] { nextClick(); });

@@ -5,10 +5,13 @@
 
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "questionnaire/doubleentry.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <optional>
 
 namespace tul::ui {
 
@@ -35,6 +38,7 @@ public:
     QMenu* test;
     QAction* bgntest;
     QAction* blank;
+    QAction* doubleEntry;  // «Двойной ввод»: each sheet keyed twice, the differences settled
     QAction* exit;
     QMenu* N1;
     QAction* about;
@@ -45,6 +49,7 @@ public:
     platform::Button *B1, *B2, *B3, *B4, *B5, *B6, *B7;
     platform::Button* noAnswer;  // «Нет ответа»: an answer left blank or not to be read on the sheet
     platform::Label* blankLabel;
+    platform::Label* passLab;  // the second pass of a sheet, or the difference being settled
     platform::GroupBox* Box3;
     platform::Label* ojLab;
     platform::Label* s1Lab;
@@ -83,6 +88,7 @@ public:
     void B6Click();
     void B7Click();
     void noAnswerClick();
+    void doubleEntryClick();
     void next1Click();
     // The keys of a sheet being keyed: the digits press the answer buttons (0 «Нет ответа»,
     // as Delete does), Backspace goes back, from the results too.
@@ -95,6 +101,13 @@ public:
     // answer back.
     bool SheetPending() const;
     void RecordPendingSheet();
+
+    // A sheet keyed twice: where it is, the first pass while the second is keyed, and the
+    // comparison of the two once the second is done.
+    enum class Pass { First, Second, Settling };
+    Pass SheetPass = Pass::First;
+    AnswerSheet FirstPass;
+    std::optional<SheetCheck> Check;
 
 private:
     // tul.cpp
@@ -117,6 +130,7 @@ void ClearOptions();
 // blank.cpp
 void AdvanceBlankItem();
 void BackBlankItem();
+void ShowDifference();
 // results.cpp
 void ShowResults();
 void TakeBackResults();         // the results screen undone: the store back to the codes as keyed
