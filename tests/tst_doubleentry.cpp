@@ -130,6 +130,8 @@ void tst_DoubleEntry::equalPassesShowTheScoresAtOnce()
     QVERIFY(PressAnswerButtons(form, {sheet[19]}));
     QVERIFY(form.Box3->isVisible());
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(ScoresOf(sheet), false));
+    QVERIFY(form.checkLab->isVisible());
+    QCOMPARE(form.checkLab->Caption(), QString("Проверен двойным вводом: расхождений нет"));
     // The next sheet starts at its first pass again.
     QVERIFY(Press(form.next1));
     QCOMPARE(ItemShown(form), 1);
@@ -185,6 +187,11 @@ void tst_DoubleEntry::differencesAreSettledToThePaper()
     QVERIFY(form.Box3->isVisible());
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(ScoresOf(Sheet(paper)), false));
     QCOMPARE(form.missingLab->isVisible(), paper.contains(u'0'));
+    QCOMPARE(form.checkLab->Caption(), QString("Проверен двойным вводом, исправлено: %1").arg(lines.size()));
+    // Neither line covers the other, nor goes out of the box.
+    QVERIFY(form.Box3->rect().contains(form.checkLab->geometry()));
+    QVERIFY(form.checkLab->heightForWidth(form.checkLab->width()) <= form.checkLab->height());
+    QVERIFY(!form.checkLab->geometry().intersects(form.missingLab->geometry()));
 }
 
 // Backspace on a difference goes back to the one before, its answer taken back; on the first, to
@@ -291,7 +298,8 @@ void tst_DoubleEntry::leavingDoubleEntryInTheSecondPassKeepsTheFirst()
     QVERIFY(!form.doubleEntry->isChecked());
     QVERIFY(form.Box3->isVisible());
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(ScoresOf(first), false));
-    Backspace(form);  // still open: item 20 of the one pass
+    QVERIFY(form.checkLab->isHidden());  // not checked
+    Backspace(form);                     // still open: item 20 of the one pass
     QCOMPARE(ItemShown(form), 20);
     QVERIFY(form.passLab->isHidden());
     QVERIFY(PressAnswerButtons(form, {first[19]}));

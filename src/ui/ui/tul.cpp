@@ -72,7 +72,8 @@ const ControlDesign MainWindowDesign[] = {
     {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, "Результат                       ", nullptr, 3, AutoSize | ReadByTab},
     {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, 4, AutoSize | ReadByTab},
     {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, 5, AutoSize | ReadByTab},
-    {"missingLab",  Kind::Label,      "Box3", 224,  32, 145, 93, "", nullptr, 6, WordWrap | Hidden | ReadByTab},
+    {"missingLab",  Kind::Label,      "Box3", 224,  32, 145, 58, "", nullptr, 6, WordWrap | Hidden | ReadByTab},
+    {"checkLab",    Kind::Label,      "Box3", 224,  94, 145, 30, "", nullptr, 7, WordWrap | Hidden | ReadByTab},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
 // clang-format on
@@ -271,6 +272,7 @@ void TtulForm::TakeControls()
     Take(s4lab, this, "s4lab");
     Take(s5lab, this, "s5lab");
     Take(missingLab, this, "missingLab");
+    Take(checkLab, this, "checkLab");
     Take(next3, this, "next3");
 }
 

@@ -58,6 +58,7 @@ public:
     platform::Label* s4lab;
     platform::Label* s5lab;
     platform::Label* missingLab;  // which items of a sheet have no answer
+    platform::Label* checkLab;    // a sheet checked by double entry, and how many items were settled
     platform::Button* next3;
 
     // The handlers, by the file that defines each.
