@@ -90,7 +90,7 @@ void tst_MainWindow::startScreenControls_data()
     row("Memo1", "Memo", client, true, QString());
     row("next", "Button", client, true, "Продолжить");
     row("next1", "Button", client, true, "Следующий испытуемый");
-    row("Box2", "GroupBox", client, true, "Нажмите кнопку соотвествующую ответу в бланке");
+    row("Box2", "GroupBox", client, true, "Нажмите кнопку, соответствующую ответу в бланке");
     row("blankLabel", "Label", "Box2", true, none);
     for (int i = 0; i < 7; ++i)
         row(QString("B%1").arg(i + 1), "Button", "Box2", true, digits[i]);
@@ -276,12 +276,14 @@ void tst_MainWindow::menuTree()
             // «Двойной ввод» alone is a check item, off until chosen.
             QCOMPARE(item->isCheckable(), item == form.doubleEntry);
             QVERIFY(!item->isChecked());
-            QVERIFY(item->shortcut().isEmpty());
+            // The guide opens with F1, as help does in every program; nothing else has a key.
+            QCOMPARE(item->shortcut(), item == form.guide ? QKeySequence(Qt::Key_F1) : QKeySequence());
             QVERIFY(!item->text().contains(u'&'));
         }
     }
     QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков",
-                                "  doubleEntry Двойной ввод", "  exit Выход", "N1 ?", "  about О программе"}));
+                                "  doubleEntry Двойной ввод", "  exit Выход", "N1 ?", "  guide Руководство",
+                                "  sheet Бланк для печати", "  about О программе"}));
     QCOMPARE(form.findChild<QAction*>("bgntest"), form.bgntest);
     QCOMPARE(form.findChild<QMenu*>("test")->menuAction(), form.test->menuAction());
 }
@@ -396,7 +398,8 @@ void tst_MainWindow::aboutWindowAsCreated()
     QVERIFY(about.Label2->font().underline());
     QCOMPARE(about.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     QVERIFY(!about.Label2->autoFillBackground());
-    QVERIFY(about.Label2->text().startsWith("http"));
+    // The program has no home page: the label says where its help is, and names no made-up address.
+    QCOMPARE(about.Label2->text(), QString("Руководство: клавиша F1"));
     for (QLabel* label : {static_cast<QLabel*>(about.ProductName), static_cast<QLabel*>(about.Label1),
                           static_cast<QLabel*>(about.Label2)})
         QVERIFY2(platform::Bounds(label).right() < about.Panel1->width() - 2, qPrintable(label->objectName()));
