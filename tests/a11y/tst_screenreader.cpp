@@ -302,9 +302,10 @@ void tst_ScreenReader::spokenContent_data()
     QTest::addRow("a memo with nothing in it") << "memo"
                                                << ""
                                                << "";
-    QTest::addRow("a box's title and its shown labels, top to bottom, the hidden left out") << "box"
-                                                                                            << "Итог|b: 2|hidden|a: 1"
-                                                                                            << "Итог. a: 1. b: 2.";
+    QTest::addRow("a box's title and its shown labels in the order made, the hidden left out")
+        << "box"
+        << "Итог|b: 2|hidden|a: 1"
+        << "Итог. b: 2. a: 1.";
     QTest::addRow("a box without a title") << "box"
                                            << "|a: 1"
                                            << "a: 1.";
@@ -331,8 +332,9 @@ void tst_ScreenReader::spokenContent()
         auto* label = new platform::Label(box);
         label->SetCaption(caption);
         label->move(10, top);
-        top -= 10;  // each label above the one before: the order read is the screen's, not the creation's
+        top -= 10;  // each label above the one before: the order read is the design's, not the screen's
         label->setVisible(caption != "hidden");
+        label->lower();  // as the design draws labels, beneath their windowed siblings
     }
     QCOMPARE(platform::SpokenContent(box), spoken);
 }

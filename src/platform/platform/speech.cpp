@@ -203,13 +203,12 @@ QString SpokenContent(const QWidget* control)
         QStringList sentences;
         if (const QString title = Sentence(box->title()); !title.isEmpty())
             sentences << title;
+        // In the order of the focus chain: the order of the design, as the Tab order keeps it.
         std::vector<const QLabel*> labels;
-        for (const QLabel* label : box->findChildren<const QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-            if (label->isVisibleTo(box))
-                labels.push_back(label);
-        std::stable_sort(labels.begin(), labels.end(), [](const QLabel* a, const QLabel* b) {
-            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
-        });
+        for (const QWidget* link = box->nextInFocusChain(); link && link != box; link = link->nextInFocusChain())
+            if (auto* label = qobject_cast<const QLabel*>(link); label && label->parentWidget() == box)
+                if (std::find(labels.begin(), labels.end(), label) == labels.end() && label->isVisibleTo(box))
+                    labels.push_back(label);
         for (const QLabel* label : labels)
             if (const QString sentence = SpokenContent(label); !sentence.isEmpty())
                 sentences << sentence;

@@ -51,7 +51,7 @@ struct ScreenReading {
 void ReadScreens(std::span<const ScreenReading> readings, QWidget* window);
 
 // What a control says when it is read out as part of a screen: a memo its paragraphs, a label
-// its spoken name, a group box its title and then its shown labels, top to bottom; each part
+// its spoken name, a group box its title and then its shown labels in the Tab order; each part
 // ends with a full stop where it has no closing mark of its own.
 QString SpokenContent(const QWidget* control);
 
