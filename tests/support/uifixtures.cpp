@@ -137,7 +137,8 @@ void DialogCatcher::Poll()
     SeenDialog seen;
     seen.title = box->windowTitle();
     seen.text = box->text();
-    seen.informativeText = box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B));
+    seen.informativeText =
+        box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B)).replace(QChar(0x00A0), u' ');
     seen.accessibleDescription = box->accessibleDescription();
     if (QAccessibleInterface* speech = QAccessible::queryAccessibleInterface(box)) {
         seen.spokenTexts << speech->text(QAccessible::Description);
@@ -162,6 +163,7 @@ void DialogCatcher::Poll()
                                          .mid(line.textStart(), line.textLength())
                                          .remove(QChar(0x2060))
                                          .remove(QChar(0x200B))
+                                         .replace(QChar(0x00A0), u' ')
                                          .trimmed();
         }
         layout.endLayout();

@@ -26,11 +26,11 @@ namespace tul::platform {
 class Label : public QLabel {
     Q_OBJECT
 public:
-    explicit Label(QWidget* parent = nullptr) : QLabel(parent) {}
+    // A caption is plain text: no markup is read in it, and no link is opened from it.
+    explicit Label(QWidget* parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption);
     void SetAutoSize(bool autoSize);
-    bool AutoSize() const { return autoSize_; }
     // Takes the caption's size now if it was put off while the label was hidden.
     void FitNow();
 

@@ -6,6 +6,7 @@
 #include "platform/focus.h"
 #include "platform/keys.h"
 #include "platform/speech.h"
+#include "text/workfolder.h"
 #include "ui/about.h"
 #include "ui/failure.h"
 #include "ui/fonts.h"
@@ -181,6 +182,9 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     // The error box of a failed report step says, below the message, what could not be done
     // and how to go on.
     platform::SetErrorExplanation(ExplainFailure);
+    // "report.txt" is made in the folder the program was started in, looked for by its path
+    // again should that folder be removed and made anew.
+    text::RememberWorkingFolder();
     FormCreate();
 }
 
