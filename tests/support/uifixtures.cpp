@@ -69,9 +69,10 @@ QList<int> Sheet(const QString& codes)
 
 bool PressAnswerButtons(ui::TtulForm& form, const QList<int>& codes)
 {
-    const std::array<QAbstractButton*, 7> buttons{form.B1, form.B2, form.B3, form.B4, form.B5, form.B6, form.B7};
+    const std::array<QAbstractButton*, 8> buttons{form.noAnswer, form.B1, form.B2, form.B3,
+                                                  form.B4,       form.B5, form.B6, form.B7};
     for (int code : codes)
-        if (code < 1 || code > 7 || !Press(buttons[code - 1]))
+        if (code < 0 || code > 7 || !Press(buttons[static_cast<std::size_t>(code)]))
             return false;
     return true;
 }

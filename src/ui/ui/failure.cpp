@@ -137,9 +137,7 @@ QString ExplainFailure(const std::exception& error)
         operation = step->Operation();
         folderState = step->Folder();
     }
-    // The mode rule of the results screen: "Ввод с бланков" shown and greyed is blank-entry mode.
-    const EntryMode mode =
-        tulForm->blank->isVisible() && !tulForm->blank->isEnabled() ? EntryMode::BlankEntry : EntryMode::OnScreen;
+    const EntryMode mode = tulForm->BlankEntryMode() ? EntryMode::BlankEntry : EntryMode::OnScreen;
     // The path the step resolved "report.txt" against, of any length, the one it looked for
     // where the folder was gone; empty if the system cannot tell it (a working folder that was
     // removed before the program knew its path).

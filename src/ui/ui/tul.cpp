@@ -54,15 +54,16 @@ const ControlDesign MainWindowDesign[] = {
     {"Memo1",       Kind::Memo,       nullptr, 56,  32, 369, 105, InstructionText, &WindowFont, 1, Hidden, Colour::ScrollBar},
     {"next",        Kind::Button,     nullptr, 440, 16,  75,  25, "Продолжить", nullptr, 2, Hidden},
     {"next1",       Kind::Button,     nullptr, 440, 48, 160,  25, "Следующий испытуемый", nullptr, 3, Hidden},
-    {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку соотвествующую ответу в бланке", nullptr, 4, Hidden},
+    {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку соотвествующую ответу в бланке", nullptr, 4, Hidden | ReadByFocus},
     {"blankLabel",  Kind::Label,      "Box2",  80,  24,   3,  13, "", nullptr, NoTabStop, AutoSize},
-    {"B1",          Kind::Button,     "Box2",  24,  56,  35,  35, "3", &AnswerButtonFont, 0},
-    {"B2",          Kind::Button,     "Box2",  64,  56,  35,  35, "2", &AnswerButtonFont, 1},
-    {"B3",          Kind::Button,     "Box2", 104,  56,  35,  35, "1", &AnswerButtonFont, 2},
-    {"B4",          Kind::Button,     "Box2", 144,  56,  35,  35, "0", &AnswerButtonFont, 3},
-    {"B5",          Kind::Button,     "Box2", 184,  56,  35,  35, "1", &AnswerButtonFont, 4},
-    {"B6",          Kind::Button,     "Box2", 224,  56,  35,  35, "2", &AnswerButtonFont, 5},
-    {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6},
+    {"B1",          Kind::Button,     "Box2",  24,  56,  35,  35, "3", &AnswerButtonFont, 0, DeliberateKeys},
+    {"B2",          Kind::Button,     "Box2",  64,  56,  35,  35, "2", &AnswerButtonFont, 1, DeliberateKeys},
+    {"B3",          Kind::Button,     "Box2", 104,  56,  35,  35, "1", &AnswerButtonFont, 2, DeliberateKeys},
+    {"B4",          Kind::Button,     "Box2", 144,  56,  35,  35, "0", &AnswerButtonFont, 3, DeliberateKeys},
+    {"B5",          Kind::Button,     "Box2", 184,  56,  35,  35, "1", &AnswerButtonFont, 4, DeliberateKeys},
+    {"B6",          Kind::Button,     "Box2", 224,  56,  35,  35, "2", &AnswerButtonFont, 5, DeliberateKeys},
+    {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6, DeliberateKeys},
+    {"noAnswer",    Kind::Button,     "Box2", 200,  20,  99,  25, "Нет ответа", nullptr, 7, DeliberateKeys},
     {"Box3",        Kind::GroupBox,   nullptr, 400, 312, 377, 137, "Результаты теста", nullptr, 5, Hidden},
     {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, "Осмысленность жизни", nullptr, 0, AutoSize | ReadByTab},
     {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, "Цели                                ", nullptr, 1, AutoSize | ReadByTab},
@@ -70,6 +71,7 @@ const ControlDesign MainWindowDesign[] = {
     {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, "Результат                       ", nullptr, 3, AutoSize | ReadByTab},
     {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, 4, AutoSize | ReadByTab},
     {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, 5, AutoSize | ReadByTab},
+    {"missingLab",  Kind::Label,      "Box3", 224,  32, 145, 93, "", nullptr, 6, WordWrap | Hidden | ReadByTab},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
 // clang-format on
@@ -99,6 +101,11 @@ constexpr const char* LeftContext = "Левое утверждение: %1";
 constexpr const char* RightContext = "Правое утверждение: %1";
 constexpr const char* BothContext = "Слева: %1 Справа: %2";
 constexpr const char* ItemContext = "%1.";
+// The answer box takes the focus when a sheet's item comes up, so that a screen reader reads
+// which item is keyed and how; no answer button has it, so that no stray key keys an answer.
+constexpr const char* AnswerBoxContext = "%1. Клавиши 1–7 вводят ответ по порядку кнопок слева направо, "
+                                         "0 или Delete — нет ответа, Backspace — вернуться назад.";
+constexpr const char* NoAnswerMeaning = "Ответ в бланке не отмечен или отмечен неясно.";
 constexpr const char* WindowMeaning =
     "Опросник из двадцати пар противоположных утверждений. "
     "Меню «Тест» начинает тест на экране или ввод ответов с бланков.";
@@ -123,7 +130,7 @@ const SpeechDesign MainWindowSpeech[] = {
     {"next",     nullptr,            "С инструкции — к первому утверждению, с результатов — к следующему испытуемому."},
     {"next1",    nullptr,            "Ввод следующего бланка с первого утверждения."},
     {"next3",    nullptr,            "Запомнить ответ и перейти к следующему утверждению, после двадцатого — к результатам."},
-    {"Box2",     nullptr,            nullptr,          ItemContext,  {"blankLabel"}},
+    {"Box2",     nullptr,            nullptr,          AnswerBoxContext, {"blankLabel"}},
     {"B1",       ScaleNames[0],      ScaleMeanings[0], ItemContext,  {"blankLabel"}},
     {"B2",       ScaleNames[1],      ScaleMeanings[1], ItemContext,  {"blankLabel"}},
     {"B3",       ScaleNames[2],      ScaleMeanings[2], ItemContext,  {"blankLabel"}},
@@ -131,6 +138,7 @@ const SpeechDesign MainWindowSpeech[] = {
     {"B5",       ScaleNames[4],      ScaleMeanings[4], ItemContext,  {"blankLabel"}},
     {"B6",       ScaleNames[5],      ScaleMeanings[5], ItemContext,  {"blankLabel"}},
     {"B7",       ScaleNames[6],      ScaleMeanings[6], ItemContext,  {"blankLabel"}},
+    {"noAnswer", nullptr,            NoAnswerMeaning,  ItemContext,  {"blankLabel"}},
     {"ojLab",    nullptr,            "Общий балл",       nullptr,    {},                     SpokenScore},
     {"s1Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
     {"s2Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
@@ -156,6 +164,7 @@ const platform::ScreenReading MainWindowScreens[] = {
 constexpr const char* BlankKeysHint = "Клавиши 1–7 (верхний ряд или цифровая клавиатура)\n"
                                       "нажимают кнопки по порядку слева направо:\n"
                                       "1 — левая «3», 4 — «0», 7 — правая «3».\n"
+                                      "0 или Delete — нет ответа.\n"
                                       "Backspace — вернуться к предыдущему утверждению\n"
                                       "и ввести его ответ заново.";
 
@@ -248,6 +257,7 @@ void TtulForm::TakeControls()
     Take(B5, this, "B5");
     Take(B6, this, "B6");
     Take(B7, this, "B7");
+    Take(noAnswer, this, "noAnswer");
     Take(blankLabel, this, "blankLabel");
     Take(Box3, this, "Box3");
     Take(ojLab, this, "ojLab");
@@ -256,6 +266,7 @@ void TtulForm::TakeControls()
     Take(s3lab, this, "s3lab");
     Take(s4lab, this, "s4lab");
     Take(s5lab, this, "s5lab");
+    Take(missingLab, this, "missingLab");
     Take(next3, this, "next3");
 }
 
@@ -284,8 +295,10 @@ void TtulForm::BindEvents()
     OnClick(B5, [this] { B5Click(); });
     OnClick(B6, [this] { B6Click(); });
     OnClick(B7, [this] { B7Click(); });
+    OnClick(noAnswer, [this] { noAnswerClick(); });
     platform::OnDigitKey(this, [this](int digit) { FormDigitKeyDown(digit); });
     platform::OnKey(this, Qt::Key_Backspace, [this] { FormBackspaceKeyDown(); });
+    platform::OnKey(this, Qt::Key_Delete, [this] { FormDeleteKeyDown(); });
 }
 
 bool TtulForm::BlankEntryMode() const { return blank->isVisible() && !blank->isEnabled(); }

@@ -43,6 +43,7 @@ public:
     platform::Button* next1;
     platform::GroupBox* Box2;
     platform::Button *B1, *B2, *B3, *B4, *B5, *B6, *B7;
+    platform::Button* noAnswer;  // «Нет ответа»: an answer left blank or not to be read on the sheet
     platform::Label* blankLabel;
     platform::GroupBox* Box3;
     platform::Label* ojLab;
@@ -51,6 +52,7 @@ public:
     platform::Label* s3lab;
     platform::Label* s4lab;
     platform::Label* s5lab;
+    platform::Label* missingLab;  // which items of a sheet have no answer
     platform::Button* next3;
 
     // The handlers, by the file that defines each.
@@ -80,10 +82,19 @@ public:
     void B5Click();
     void B6Click();
     void B7Click();
+    void noAnswerClick();
     void next1Click();
-    // The keys of a sheet being keyed: the digits press the answer buttons, Backspace goes back.
+    // The keys of a sheet being keyed: the digits press the answer buttons (0 «Нет ответа»,
+    // as Delete does), Backspace goes back, from the results too.
     void FormDigitKeyDown(int digit);
+    void FormDeleteKeyDown();
     void FormBackspaceKeyDown();
+
+    // A keyed sheet whose results are on screen is not recorded until the operator goes on
+    // («Следующий испытуемый», or closing the program): until then Backspace takes its last
+    // answer back.
+    bool SheetPending() const;
+    void RecordPendingSheet();
 
 private:
     // tul.cpp
@@ -108,6 +119,7 @@ void AdvanceBlankItem();
 void BackBlankItem();
 // results.cpp
 void ShowResults();
+void TakeBackResults();         // the results screen undone: the store back to the codes as keyed
 void PutPlaceholderCaptions();  // the captions that come back before each later respondent
 
 }  // namespace tul::ui
