@@ -162,6 +162,7 @@ private slots:
     void scoresAreReadAgainByTab_data();
     void scoresAreReadAgainByTab();
     void aClickedScoreTakesNoFocus();
+    void missingAnswersAreHeardWithTheScores();
     void spokenContent_data();
     void spokenContent();
 
@@ -205,8 +206,12 @@ void tst_ScreenReader::eachScreenIsHeardOnce()
                  QStringList{"Продолжить, push button. " + InstructionHeard() + GoOnFromInstruction});
     for (qsizetype round = 0; round < sheets.size(); ++round) {
         const QString& sheet = sheets[round];
-        if (onScreen)
+        // Return on the instruction; the mouse for a later respondent, as "Продолжить" takes
+        // no key for a moment after the results come up.
+        if (onScreen && round == 0)
             Key(Qt::Key_Return);
+        else if (onScreen)
+            QVERIFY(Press(form.next));
         for (const QChar digit : sheet) {
             if (onScreen)
                 AnswerByKeys(digit.digitValue());
@@ -285,6 +290,30 @@ void tst_ScreenReader::aClickedScoreTakesNoFocus()
     QCOMPARE(QApplication::focusWidget(), form.next1);
     QTest::mouseClick(form.s2Lab, Qt::LeftButton, {}, form.s2Lab->rect().center());
     QCOMPARE(QApplication::focusWidget(), form.next1);
+}
+
+// A sheet with items keyed as «нет ответа»: the scores that cannot be given are heard as such,
+// and which items have no answer, with the rest, in the order of the screen.
+void tst_ScreenReader::missingAnswersAreHeardWithTheScores()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(Choose(form.blank));
+    Listener listener;
+    for (const QChar digit : QString("44440444444444404444"))
+        Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+    QVERIFY(form.Box3->isVisible());
+    // Item 5 is in the process scale, 16 in the goals and the self-control scales; the result
+    // and life-control scales have neither.
+    const QString heard = listener.Spoken().join(u'\n');
+    for (const QString part : {"Осмысленность жизни: не подсчитан, нет ответа.", "Цели: не подсчитан, нет ответа.",
+                               "Процесс: не подсчитан, нет ответа.", "Результат: 20.", "Нет ответа: 2 (№ 5, 16).",
+                               "Локус-контроль - Я: не подсчитан, нет ответа.", "Локус контроль - жизнь: 24.",
+                               "«Следующий испытуемый» — ввод следующего бланка"})
+        QVERIFY2(heard.count(part) == 1, qPrintable(part + " in " + heard));
+    QVERIFY(heard.indexOf("Локус контроль - жизнь") < heard.indexOf("Нет ответа: 2"));
 }
 
 void tst_ScreenReader::spokenContent_data()
