@@ -570,9 +570,15 @@ def screen_reader_blank_by_keys(binary):
         for round_, (sheet, scores) in enumerate(SHEETS):
             mark = heard.mark()
             for item, digit in enumerate(sheet, start=1):
+                item_mark = heard.mark()
                 type_keys(digit)
                 if item < 20:
                     poll("item %d" % (item + 1), lambda: tul.item_number() == item + 1)
+                if item < 3:
+                    # The focus stays on the answer box: the next item is announced.
+                    told = heard.wait("item %d announced" % (item + 1), item_mark, lambda e: "showing" in e[0]
+                                      and e[2].startswith("Утверждение № %d." % (item + 1)))
+                    ok("a digit on item %d: the reader is told %s" % (item, say(told)))
             poll("the results", tul.results)
             check_results(tul, scores, round_ == 1, "sheet %d keyed with the digit keys" % (round_ + 1))
             heard.wait("the focus on Следующий испытуемый", mark, is_focus_on("push button", "Следующий испытуемый"))
@@ -1108,9 +1114,12 @@ def orca_reads(binary):
             poll("item 1 of a sheet", lambda: tul.item_number() == 1)
             time.sleep(1)
             mark = len(orca.lines())
-            for digit in sheet:
+            for item, digit in enumerate(sheet, start=1):
                 type_keys(digit)
                 time.sleep(0.2)
+                if item == 1:
+                    orca_says(orca, mark, "the next item of the sheet", ["Утверждение № 2."])
+                    mark = len(orca.lines())
             poll("the results", tul.results)
             orca_says(orca, mark, "the sheet's six scores as its results come up", [results_heard(scores, False)])
             type_only("alt+F4", "the window manager closes the main window")

@@ -163,6 +163,7 @@ private slots:
     void scoresAreReadAgainByTab();
     void aClickedScoreTakesNoFocus();
     void missingAnswersAreHeardWithTheScores();
+    void eachItemOfASheetIsAnnounced();
     void spokenContent_data();
     void spokenContent();
 
@@ -314,6 +315,33 @@ void tst_ScreenReader::missingAnswersAreHeardWithTheScores()
                                "«Следующий испытуемый» — ввод следующего бланка"})
         QVERIFY2(heard.count(part) == 1, qPrintable(part + " in " + heard));
     QVERIFY(heard.indexOf("Локус контроль - жизнь") < heard.indexOf("Нет ответа: 2"));
+}
+
+// The focus stays on the answer box as a sheet is keyed: each item that comes up, by a digit or
+// by Backspace, is announced once, by its number first.
+void tst_ScreenReader::eachItemOfASheetIsAnnounced()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    Listener listener;
+    QVERIFY(Choose(form.blank));
+    QWidget* keyed = QApplication::focusWidget();
+    const QStringList opening = listener.Spoken();
+    QCOMPARE(opening.size(), 1);
+    QVERIFY2(opening.first().contains("Утверждение № 1."), qPrintable(opening.first()));
+    for (int item = 2; item <= 20; ++item) {
+        Key(static_cast<Qt::Key>(Qt::Key_1 + item % 7));
+        const QStringList heard = listener.Spoken();
+        QVERIFY2(heard.size() == 1, qPrintable(heard.join(" | ")));
+        QVERIFY2(heard.first().startsWith(QString("Утверждение № %1.").arg(item)), qPrintable(heard.first()));
+    }
+    Key(Qt::Key_Backspace);
+    const QStringList back = listener.Spoken();
+    QCOMPARE(back.size(), 1);
+    QVERIFY2(back.first().startsWith("Утверждение № 19."), qPrintable(back.first()));
+    QCOMPARE(QApplication::focusWidget(), keyed);
 }
 
 void tst_ScreenReader::spokenContent_data()

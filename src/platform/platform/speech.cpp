@@ -67,11 +67,9 @@ public:
         return nullptr;
     }
 
-    // Brings each control's description up to the screen; returns the controls whose
-    // description changed.
-    std::vector<QWidget*> Refresh() const
+    // Brings each control's description up to the screen.
+    void Refresh() const
     {
-        std::vector<QWidget*> changed;
         for (auto row = rows_.begin(); row != rows_.end(); ++row) {
             const auto first =
                 std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.control == row->control; });
@@ -80,14 +78,9 @@ public:
             const auto applies = std::find_if(row, rows_.end(), [this, control = row->control](const Row& r) {
                 return r.control == control && r.shown->isVisibleTo(window_);
             });
-            const QString description =
-                applies != rows_.end() ? SpokenContent(applies->shown) + u' ' + applies->then : row->otherwise;
-            if (row->control->accessibleDescription() != description) {
-                row->control->setAccessibleDescription(description);
-                changed.push_back(row->control);
-            }
+            SetDescription(row->control, applies != rows_.end() ? SpokenContent(applies->shown) + u' ' + applies->then
+                                                                : row->otherwise);
         }
-        return changed;
     }
 
 private:
@@ -230,17 +223,35 @@ void Announce(QWidget* window, const QString& text)
     Announcer::Of(window).Say(text);
 }
 
-void SettleScreenOfAllWindows(const QWidget* focusBefore)
+namespace {
+
+// Handlers under way: a key handler that clicks a button runs the button's handler inside its
+// own, and only the outermost settles the screen, so that nothing is announced twice.
+int handlersRunning = 0;
+
+}  // namespace
+
+FocusBeforeHandler NoteFocus()
 {
+    ++handlersRunning;
+    QWidget* focused = QApplication::focusWidget();
+    return {focused, focused ? focused->accessibleDescription() : QString()};
+}
+
+void SettleScreenOfAllWindows(const FocusBeforeHandler& before)
+{
+    if (--handlersRunning > 0)
+        return;
+    handlersRunning = 0;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog))
             continue;
-        const ScreenReadings* readings = ScreenReadings::Of(window);
-        const std::vector<QWidget*> changed = readings ? readings->Refresh() : std::vector<QWidget*>{};
+        if (const ScreenReadings* readings = ScreenReadings::Of(window))
+            readings->Refresh();
         SettleFocus(window);
         QWidget* focused = window->focusWidget();
-        if (focused && focused == focusBefore && focused->hasFocus() &&
-            std::find(changed.begin(), changed.end(), focused) != changed.end())
+        if (focused && focused == before.control && focused->hasFocus() &&
+            focused->accessibleDescription() != before.description)
             Announce(window, focused->accessibleDescription());
     }
 }
