@@ -76,9 +76,10 @@ ON_THE_BOX = "focus panel"
 RESULTS_HOLD = 0.6
 
 
+# The first respondent's titles are the same as every later one's.
 DESIGN_TITLES = ["Осмысленность жизни", "Цели", "Процесс", "Результат", "Локус-контроль - Я",
-                 "Локус контроль - жизнь"]
-PLACEHOLDER_TITLES = DESIGN_TITLES[:5] + ["Локус-контроль - жизнь"]
+                 "Локус-контроль - жизнь"]
+PLACEHOLDER_TITLES = DESIGN_TITLES
 
 failures = 0
 
@@ -333,7 +334,7 @@ class Tul:
 
     def item_number(self):
         """The item being keyed in blank-entry mode, as its label reads."""
-        box = self.showing_box("Нажмите кнопку соотвествующую ответу в бланке")
+        box = self.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
         if box is None:
             return None
         for label in find_all(box, pyatspi.ROLE_LABEL):
@@ -410,7 +411,7 @@ def screen_reader_blank(binary):
     try:
         tul.choose_from_menu("Тест", "Ввод с бланков")
         poll("item 1 of a sheet", lambda: tul.item_number() == 1)
-        box = tul.showing_box("Нажмите кнопку соотвествующую ответу в бланке")
+        box = tul.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
         ok("the answer box reads %r, described as %r" % (box.name, fresh(box).description))
         buttons = [b for b in find_all(box, pyatspi.ROLE_PUSH_BUTTON) if fresh(b).name != "Нет ответа"]
         print_scale(buttons, "answer buttons")

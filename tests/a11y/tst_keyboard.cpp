@@ -174,23 +174,19 @@ QString MoveTo(const ui::TtulForm& form, int code, bool arrows, int from = 0)
     return steps == 1 ? key : key + "*" + QString::number(steps);
 }
 
-QStringList SpokenResults(const QStringList& scores, bool afterPlaceholders)
+QStringList SpokenResults(const QStringList& scores)
 {
-    const QStringList titles{"Осмысленность жизни",
-                             "Цели",
-                             "Процесс",
-                             "Результат",
-                             "Локус-контроль - Я",
-                             afterPlaceholders ? "Локус-контроль - жизнь" : "Локус контроль - жизнь"};
+    const QStringList titles{"Осмысленность жизни",   "Цели", "Процесс", "Результат", "Локус-контроль - Я",
+                             "Локус-контроль - жизнь"};
     QStringList spoken;
     for (qsizetype i = 0; i < titles.size(); ++i)
         spoken << titles[i] + ": " + scores[i];
     return spoken;
 }
 
-QString ResultsScreen(const QStringList& scores, bool afterPlaceholders, const QString& focus)
+QString ResultsScreen(const QStringList& scores, const QString& focus)
 {
-    return "results screen (" + SpokenResults(scores, afterPlaceholders).join(", ") + "); focus " + focus;
+    return "results screen (" + SpokenResults(scores).join(", ") + "); focus " + focus;
 }
 
 }  // namespace
@@ -315,19 +311,19 @@ void tst_Keyboard::aKeyActsOnTheScreenItLeadsTo_data()
         << "blank"
         << "Tab Space*20 Space"
         << "results screen (Осмысленность жизни: 86, Цели: 18, Процесс: 24, Результат: 17, "
-           "Локус-контроль - Я: 16, Локус контроль - жизнь: 36); focus next1";
+           "Локус-контроль - Я: 16, Локус-контроль - жизнь: 36); focus next1";
     QTest::addRow("Return typed ahead after the last answer of a sheet does not skip its results")
         << "blank"
         << "Tab Space*20 Return"
         << "results screen (Осмысленность жизни: 86, Цели: 18, Процесс: 24, Результат: 17, "
-           "Локус-контроль - Я: 16, Локус контроль - жизнь: 36); focus next1";
+           "Локус-контроль - Я: 16, Локус-контроль - жизнь: 36); focus next1";
     QString onScreen = "Return";
     for (int item = 1; item <= 20; ++item)
         onScreen += " Space Tab Return";
     QTest::addRow("Return typed ahead after the last item on screen does not skip its results")
         << "bgntest" << onScreen + " Return Return"
         << "results screen (Осмысленность жизни: 86, Цели: 18, Процесс: 24, Результат: 17, "
-           "Локус-контроль - Я: 16, Локус контроль - жизнь: 36); focus next";
+           "Локус-контроль - Я: 16, Локус-контроль - жизнь: 36); focus next";
     QTest::addRow("Return on the first instruction goes to the first item") << "bgntest"
                                                                             << "Return"
                                                                             << "item screen, item 1; focus R1";
@@ -450,7 +446,7 @@ void tst_Keyboard::wholeSheetsWithKeysOnly()
                 QCOMPARE(Answers[item], code);
             }
         }
-        QCOMPARE(ScreenOf(form), ResultsScreen(scores, round == 1, "next1"));
+        QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next1"));
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, round == 1));
         QTest::qWait(600);  // the results' button takes keys once the results have been seen
         Type(form, press);
@@ -519,7 +515,7 @@ void tst_Keyboard::wholeRespondentWithKeysOnly()
             if (item < 20)
                 QCOMPARE(ScreenOf(form), QString("item screen, item %1; focus R1").arg(item + 1));
         }
-        QCOMPARE(ScreenOf(form), ResultsScreen(scores, round == 1, "next"));
+        QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next"));
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, round == 1));
         QTest::qWait(600);  // the results' button takes keys once the results have been seen
         Type(form, press);
@@ -789,7 +785,7 @@ void tst_Keyboard::aSheetCorrectedWithBackspace()
         }
         Type(form, code);
     }
-    QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
+    QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next1"));
     // On the results the sheet is still open: Backspace takes item 20 back, with the codes as
     // keyed in the store again, and a slip keyed there is put right the same way.
     Type(form, "Backspace");
@@ -801,11 +797,11 @@ void tst_Keyboard::aSheetCorrectedWithBackspace()
     QString slip = sheet;
     slip[19] = u'7';
     Type(form, "7");
-    QCOMPARE(ScreenOf(form), ResultsScreen(ScoresOf(slip), false, "next1"));
+    QCOMPARE(ScreenOf(form), ResultsScreen(ScoresOf(slip), "next1"));
     Type(form, "Backspace " + sheet.right(1));
-    QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
+    QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next1"));
     Type(form, "1 Num+4 0 Delete");  // the digits key nothing on the results
-    QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
+    QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next1"));
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, false));
     QCOMPARE(dialogs.Seen().size(), std::size_t{0});
 }

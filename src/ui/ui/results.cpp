@@ -5,6 +5,7 @@
 #include "questionnaire/scoring.h"
 #include "text/report.h"
 #include "text/textfile.h"
+#include "ui/texts.h"
 #include "ui/tul.h"
 
 #include <QLocale>
@@ -65,7 +66,7 @@ void RunReportStepOffThread()
     platform::ProgressNote note;
     note.title = tulForm->windowTitle();
     note.text = QStringLiteral("Идёт чтение файла «%1».\nРезультаты появятся, когда чтение закончится.\n"
-                               "Прервать чтение можно кнопкой «Прервать» или Esc,\nответы сохранятся.")
+                               "Прервать чтение можно кнопкой «Прервать» или Esc,\nответы не потеряются.")
                     .arg(QString::fromUtf8(text::ReportFileName));
     note.howFar = [ReportFile] {
         return QStringLiteral("Прочитано байт: ") +
@@ -136,16 +137,10 @@ void TakeBackResults()
 void PutPlaceholderCaptions()
 {
     TtulForm& form = *tulForm;
-    const std::array<std::pair<platform::Label*, const char*>, 6> placeholders{{
-        {form.ojLab, "Осмысленность жизни ______ "},
-        {form.s1Lab, "Цели ____________________"},
-        {form.s2Lab, "Процесс __________________"},
-        {form.s3lab, "Результат ________________"},
-        {form.s4lab, "Локус-контроль - Я ______"},
-        {form.s5lab, "Локус-контроль - жизнь __"},
-    }};
-    for (const auto& [label, caption] : placeholders)
-        label->SetCaption(QString::fromUtf8(caption));
+    const std::array<platform::Label*, 6> labels{form.ojLab, form.s1Lab, form.s2Lab,
+                                                 form.s3lab, form.s4lab, form.s5lab};
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        labels[i]->SetCaption(QString::fromUtf8(ResultCaptions[i]));
     form.missingLab->hide();
     form.missingLab->SetCaption(QString());
 }

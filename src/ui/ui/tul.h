@@ -37,6 +37,8 @@ public:
     QAction* blank;
     QAction* exit;
     QMenu* N1;
+    QAction* guide;
+    QAction* sheet;
     QAction* about;
     platform::Memo* Memo1;
     platform::Button* next;
@@ -56,10 +58,17 @@ public:
     platform::Button* next3;
 
     // The handlers, by the file that defines each.
-    // tul.cpp: the window as created, and the menu items "Выход" and "О программе".
+    // tul.cpp: the window as created, and the menu items "Выход", "Руководство", "Бланк для
+    // печати" and "О программе".
     void FormCreate();
     void exitClick();
+    void guideClick();
+    void sheetClick();
     void aboutClick();
+
+    // Where the guide and the answer sheet are looked for, in order (the tests point it at
+    // folders of their own).
+    QStringList documentFolders;
 
     // onscreen.cpp: on-screen mode, from "Выполнить" through the instruction and the items.
     void bgntestClick();
@@ -101,6 +110,7 @@ private:
     void BuildMenu();
     void TakeControls();
     void BindEvents();
+    void OpenShippedDocument(const char* fileName, const char* notFound);
     // onscreen.cpp
     void OptionClick(platform::RadioButton* option, int code);
     // blank.cpp
