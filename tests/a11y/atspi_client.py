@@ -814,7 +814,7 @@ def keyboard_on_screen(binary):
         keys(tul, "Return", "instruction screen; focus push button 'Продолжить'")
         keys(tul, "space", lambda s: s.startswith("item screen «") and s.endswith(first_option))
         # The about window by keys, closed by the window manager's close keystroke.
-        keys(tul, "F10 Right Return", "item screen")
+        keys(tul, "F10 Right Up Return", "item screen")  # «О программе», last in its menu
         about = poll("the about window", lambda: [w for w in pyatspi.Registry.getDesktop(0)
                                                   if w is not None and w.get_process_id() == tul.process.pid
                                                   for w in w if w is not None and w.name == "О программе Тест ТУЛ"
