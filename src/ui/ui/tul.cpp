@@ -339,10 +339,14 @@ void TtulForm::OpenShippedDocument(const char* fileName, const char* notFound)
 {
     const QString name = QString::fromUtf8(fileName);
     const platform::DocumentSearch search = platform::FindDocument(name, documentFolders);
+    // Each path stands on a line of its own, whatever it holds.
+    QStringList paths;
+    for (const QString& path : search.tried)
+        paths << platform::PathForLine(path);
     if (search.found.isEmpty()) {
         platform::ShowNotice(this, windowTitle(),
                              QString::fromUtf8(notFound) + QStringLiteral(" Файл %1 искали здесь:\n").arg(name) +
-                                 search.tried.join(u'\n') +
+                                 paths.join(u'\n') +
                                  QStringLiteral("\nПереустановите программу или положите файл в одну из этих папок."));
         return;
     }
@@ -350,7 +354,7 @@ void TtulForm::OpenShippedDocument(const char* fileName, const char* notFound)
         platform::ShowNotice(this, windowTitle(),
                              QStringLiteral("Не удалось открыть файл\n%1\nВ системе нет программы, которая "
                                             "открывает такие файлы. Откройте его сами из этой папки.")
-                                 .arg(QDir::toNativeSeparators(search.found)));
+                                 .arg(platform::PathForLine(QDir::toNativeSeparators(search.found))));
 }
 
 void TtulForm::aboutClick()
