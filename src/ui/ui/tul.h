@@ -5,10 +5,13 @@
 
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "questionnaire/doubleentry.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <optional>
 
 namespace tul::ui {
 
@@ -36,6 +39,7 @@ public:
     QMenu* test;               // «Тест»
     QAction* bgntest;          // «Выполнить»: on-screen mode
     QAction* blank;            // «Ввод с бланков»: blank-entry mode
+    QAction* doubleEntry;      // «Двойной ввод»: each sheet keyed twice, the differences settled
     QAction* exit;             // «Выход»
     QMenu* N1;                 // «?»
     QAction* guide;            // «Руководство»: the guide for psychologists
@@ -48,6 +52,7 @@ public:
     platform::Button *B1, *B2, *B3, *B4, *B5, *B6, *B7;  // the answer buttons, left «3» to right «3»
     platform::Button* noAnswer;   // «Нет ответа»: an answer left blank or not to be read on the sheet
     platform::Label* blankLabel;  // «Утверждение № n»: the item being keyed
+    platform::Label* passLab;     // the second pass of a sheet, or the difference being settled
     platform::GroupBox* Box3;     // the results
     platform::Label* ojLab;       // the total score, «Осмысленность жизни»
     platform::Label* s1Lab;       // «Цели»
@@ -56,6 +61,7 @@ public:
     platform::Label* s4lab;       // «Локус-контроль - Я»
     platform::Label* s5lab;       // «Локус-контроль - жизнь»
     platform::Label* missingLab;  // which items of a sheet have no answer
+    platform::Label* checkLab;    // a sheet checked by double entry, and how many items were settled
     platform::Button* next3;      // «Продолжить» on an item: the next item, after the last the results
 
     // The handlers, by the file that defines each.
@@ -93,6 +99,7 @@ public:
     void B6Click();
     void B7Click();
     void noAnswerClick();
+    void doubleEntryClick();
     void next1Click();
     // The keys of a sheet being keyed: the digits press the answer buttons (0 «Нет ответа»,
     // as Delete does), Backspace goes back, from the results too.
@@ -105,6 +112,13 @@ public:
     // answer back.
     bool SheetPending() const;
     void RecordPendingSheet();
+
+    // A sheet keyed twice: where it is, the first pass while the second is keyed, and the
+    // comparison of the two once the second is done.
+    enum class Pass { First, Second, Settling };
+    Pass SheetPass = Pass::First;
+    AnswerSheet FirstPass;
+    std::optional<SheetCheck> Check;
 
 private:
     // tul.cpp
@@ -128,6 +142,7 @@ void ClearOptions();
 // blank.cpp
 void AdvanceBlankItem();
 void BackBlankItem();
+void ShowDifference();
 // results.cpp
 void ShowResults();
 void TakeBackResults();         // the results screen undone: the store back to the codes as keyed
