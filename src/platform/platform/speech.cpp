@@ -8,8 +8,9 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -182,12 +183,27 @@ void ReadScreens(std::span<const ScreenReading> readings, QWidget* window)
 QString SpokenContent(const QWidget* control)
 {
     if (const auto* memo = qobject_cast<const QTextEdit*>(control)) {
-        static const QRegularExpression EmptyLine(QStringLiteral("\\n\\s*\\n"));
-        // Paragraphs are parted by empty lines; the lines within one run on.
+        // Paragraphs are parted by empty lines; the lines within one run on. Read block by block
+        // from the document, with no regular expression over its plain text: the expression's
+        // compiled matcher loads its subject sixteen bytes at a time, past the end of the string
+        // the document builds and into the unwritten rest of its allocation, so that memcheck
+        // cannot tell the program's reading from a read of uninitialised memory.
         QStringList sentences;
-        for (const QString& paragraph : memo->toPlainText().split(EmptyLine, Qt::SkipEmptyParts))
+        QString paragraph;
+        auto endParagraph = [&] {
             if (const QString sentence = Sentence(paragraph); !sentence.isEmpty())
                 sentences << sentence;
+            paragraph.clear();
+        };
+        for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+            const QString line = block.text();
+            if (line.trimmed().isEmpty()) {
+                endParagraph();
+                continue;
+            }
+            paragraph += line + u'\n';
+        }
+        endParagraph();
         return sentences.join(u' ');
     }
     if (const auto* label = qobject_cast<const QLabel*>(control))
