@@ -350,10 +350,9 @@ void tst_ScreenReader::spokenContent_data()
     QTest::addRow("a memo's paragraphs parted by a line of spaces") << "memo"
                                                                     << "Один\n   \nДва!"
                                                                     << "Один. Два!";
-    QTest::addRow("a memo's paragraphs parted by two empty lines, one ending the memo")
-        << "memo"
-        << "Один\nещё\n\n\nДва\n"
-        << "Один ещё. Два.";
+    QTest::addRow("a memo's paragraphs parted by two empty lines, one ending the memo") << "memo"
+                                                                                        << "Один\nещё\n\n\nДва\n"
+                                                                                        << "Один ещё. Два.";
     QTest::addRow("a memo with nothing in it") << "memo"
                                                << ""
                                                << "";
