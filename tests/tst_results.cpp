@@ -211,7 +211,10 @@ void tst_Results::firstResultsLookLikeEveryLaterOne()
             if (first.pixel(x, y) != third.pixel(x, y))
                 apart |= QRect(x, y, 1, 1);
     QVERIFY2(apart.isEmpty(), qPrintable(QStringLiteral("the first and the third results screens differ in %1,%2 %3x%4")
-                                             .arg(apart.x()).arg(apart.y()).arg(apart.width()).arg(apart.height())));
+                                             .arg(apart.x())
+                                             .arg(apart.y())
+                                             .arg(apart.width())
+                                             .arg(apart.height())));
     QCOMPARE(second.size(), first.size());
     int differing = 0;
     int outsideScores = 0;
