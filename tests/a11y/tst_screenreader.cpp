@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 
@@ -170,6 +171,8 @@ private:
 
 void tst_ScreenReader::init()
 {
+    // A description whose format and captions do not fit says so only as a warning.
+    QTest::failOnWarning(QRegularExpression("^QString::arg"));
     directory_ = std::make_unique<ScopedWorkingDirectory>();
     QVERIFY(directory_->IsValid());
 }
