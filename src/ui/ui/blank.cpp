@@ -242,6 +242,13 @@ void TtulForm::FormBackspaceKeyDown()
     }
 }
 
+bool TtulForm::SheetChecked() const { return SheetPass != Pass::First && Check.has_value() && Check->Settled(); }
+
+std::uint8_t TtulForm::SettledItems() const
+{
+    return SheetChecked() ? static_cast<std::uint8_t>(Check->Differences().size()) : std::uint8_t{0};
+}
+
 bool TtulForm::SheetPending() const { return BlankEntryMode() && Visible(Box3) && Visible(next1); }
 
 void TtulForm::RecordPendingSheet()
