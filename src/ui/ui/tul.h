@@ -126,6 +126,10 @@ public:
     bool SheetChecked() const;
     std::uint8_t SettledItems() const;
 
+protected:
+    // blank.cpp: closing in the middle of a sheet being keyed twice asks first.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // tul.cpp
     void BuildMenu();
@@ -136,6 +140,7 @@ private:
     void OptionClick(platform::RadioButton* option, int code);
     // blank.cpp
     void AnswerButtonClick(int code);
+    bool MayCloseMidSheet();
 };
 
 // The one main window; set from the start of its construction.
