@@ -91,10 +91,12 @@ start() {
     tul_pid=$!
     poll 10 main_up
 }
-# The first nineteen answers of a sheet, by the digit keys, the window active.
+# The first nineteen answers of a sheet, all "3" at the left, and the last, "0", by the digit
+# keys, the window active (the answer buttons move with the window's size between sheets).
 first_answers() {
     xdotool windowactivate --sync "$client" 2>/dev/null
-    xdotool key --clearmodifiers --delay 30 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+    local i
+    for i in $(seq 19); do xdotool key --clearmodifiers 1; sleep 0.05; done
     sleep 0.2
 }
 press_last() { xdotool key --clearmodifiers 4; }
@@ -117,6 +119,7 @@ try_limit() {
         # The step had what it needed after all (a thread's stack kept from an earlier step).
         results[$what]=$((${results[$what]:-0} + 1))
         prlimit --pid "$tul_pid" --nofile="$hard_nofile":"$hard_nofile" --as="$hard_as":"$hard_as"
+        sleep 1
         xdotool key Return; sleep 0.2
         return 0
     fi
@@ -153,7 +156,10 @@ try_limit() {
     else
         painted[$what]=$((${painted[$what]:-0} + 1))
     fi
-    xdotool key Return  # «Следующий испытуемый», which has the focus
+    # «Следующий испытуемый», which has the focus, once it takes keys (not at once after the
+    # results, so that a digit pressed twice does not go on).
+    sleep 1
+    xdotool key Return
     sleep 0.2
     return 0
 }
