@@ -106,6 +106,7 @@ declare -A painted ended_clean other results
 # Returns 1 where the program has ended.
 try_limit() {
     local kind=$1 value=$2 rc red what="$1=$2"
+    [ "$kind" = as ] && what="as=used"  # at the size in use, its own each time
     rm -f "$work/cwd/report.txt"
     first_answers
     if [ "$kind" = nofile ]; then prlimit --pid "$tul_pid" --nofile="$value":"$hard_nofile"
@@ -113,6 +114,7 @@ try_limit() {
     press_last
     if ! poll 5 results_or_box; then
         other[$what]=$((${other[$what]:-0} + 1)); fail "$what: neither an error box, nor results, nor an end"
+        shot "$client" "/tmp/sweep-$kind-$value-window.png"
         return 1
     fi
     if ! tul_ended && ! error_box_up; then
@@ -171,12 +173,14 @@ for ((try = 1; try <= tries; try++)); do
     click 20 10; poll 5 menu_open; sleep 0.2; click 50 50; poll 5 menu_closed; sleep 0.2
     if [ "$which" != as ]; then
         open=$(open_files)
+        echo "# try $try: $open files open"
         for ((n = open; n >= 5; n--)); do
             try_limit nofile "$n" || break
         done
     fi
     if [ -n "$tul_pid" ] && [ "$which" != nofile ]; then
         size=$(awk '/^VmSize:/ {print $2 * 1024}' "/proc/$tul_pid/status")
+        echo "# try $try: address space in use $size bytes"
         try_limit as "$size"
     fi
     if [ -n "$tul_pid" ]; then
