@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 
@@ -122,6 +123,8 @@ QString InstructionHeard()
 
 const QString GoOnFromInstruction = " «Продолжить» — к первому утверждению.";
 const QString GoOnFromResults = " «Продолжить» — к следующему испытуемому.";
+const QString KeysHeard =
+    "Клавиши 1–7 вводят ответ по порядку кнопок слева направо, 0 или Delete — нет ответа, Backspace — вернуться назад.";
 const QString GoOnToNextSheet = " «Следующий испытуемый» — ввод следующего бланка с первого утверждения.";
 
 // Types a key as the window system delivers it, to the window that has the keyboard.
@@ -156,6 +159,10 @@ private slots:
     void scoresAreReadAgainByTab_data();
     void scoresAreReadAgainByTab();
     void aClickedScoreTakesNoFocus();
+    void missingAnswersAreHeardWithTheScores();
+    void eachItemOfASheetIsAnnounced();
+    void doubleEntryIsHeard();
+    void equalPassesAreHeardChecked();
     void spokenContent_data();
     void spokenContent();
 
@@ -165,6 +172,8 @@ private:
 
 void tst_ScreenReader::init()
 {
+    // A description whose format and captions do not fit says so only as a warning.
+    QTest::failOnWarning(QRegularExpression("^QString::arg"));
     directory_ = std::make_unique<ScopedWorkingDirectory>();
     QVERIFY(directory_->IsValid());
 }
@@ -197,9 +206,14 @@ void tst_ScreenReader::eachScreenIsHeardOnce()
     if (onScreen)
         QCOMPARE(listener.Spoken(),
                  QStringList{"Продолжить, push button. " + InstructionHeard() + GoOnFromInstruction});
-    for (const QString& sheet : sheets) {
-        if (onScreen)
+    for (qsizetype round = 0; round < sheets.size(); ++round) {
+        const QString& sheet = sheets[round];
+        // Return on the instruction; the mouse for a later respondent, as "Продолжить" takes
+        // no key for a moment after the results come up.
+        if (onScreen && round == 0)
             Key(Qt::Key_Return);
+        else if (onScreen)
+            QVERIFY(Press(form.next));
         for (const QChar digit : sheet) {
             if (onScreen)
                 AnswerByKeys(digit.digitValue());
@@ -280,6 +294,137 @@ void tst_ScreenReader::aClickedScoreTakesNoFocus()
     QCOMPARE(QApplication::focusWidget(), form.next1);
 }
 
+// A sheet with items keyed as «нет ответа»: the scores that cannot be given are heard as such,
+// and which items have no answer, with the rest, in the order of the screen.
+void tst_ScreenReader::missingAnswersAreHeardWithTheScores()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(Choose(form.blank));
+    Listener listener;
+    for (const QChar digit : QString("44440444444444404444"))
+        Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+    QVERIFY(form.Box3->isVisible());
+    // Item 5 is in the process scale, 16 in the goals and the self-control scales; the result
+    // and life-control scales have neither.
+    const QString heard = listener.Spoken().join(u'\n');
+    for (const QString part : {"Осмысленность жизни: не подсчитан, нет ответа.", "Цели: не подсчитан, нет ответа.",
+                               "Процесс: не подсчитан, нет ответа.", "Результат: 20.", "Нет ответа: 2 (№ 5, 16).",
+                               "Локус-контроль - Я: не подсчитан, нет ответа.", "Локус-контроль - жизнь: 24.",
+                               "«Следующий испытуемый» — ввод следующего бланка"})
+        QVERIFY2(heard.count(part) == 1, qPrintable(part + " in " + heard));
+    QVERIFY(heard.indexOf("Локус-контроль - жизнь") < heard.indexOf("Нет ответа: 2"));
+}
+
+// The focus stays on the answer box as a sheet is keyed: each item that comes up, by a digit or
+// by Backspace, is announced once, by its number first.
+void tst_ScreenReader::eachItemOfASheetIsAnnounced()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    Listener listener;
+    QVERIFY(Choose(form.blank));
+    QWidget* keyed = QApplication::focusWidget();
+    const QStringList opening = listener.Spoken();
+    QCOMPARE(opening.size(), 1);
+    QVERIFY2(opening.first().contains("Утверждение № 1."), qPrintable(opening.first()));
+    for (int item = 2; item <= 20; ++item) {
+        Key(static_cast<Qt::Key>(Qt::Key_1 + item % 7));
+        const QStringList heard = listener.Spoken();
+        QVERIFY2(heard.size() == 1, qPrintable(heard.join(" | ")));
+        QVERIFY2(heard.first().startsWith(QString("Утверждение № %1.").arg(item)), qPrintable(heard.first()));
+    }
+    Key(Qt::Key_Backspace);
+    const QStringList back = listener.Spoken();
+    QCOMPARE(back.size(), 1);
+    QVERIFY2(back.first().startsWith("Утверждение № 19."), qPrintable(back.first()));
+    QCOMPARE(QApplication::focusWidget(), keyed);
+}
+
+// A sheet keyed twice, with a slip in each pass: the reader hears the second pass begin, each
+// difference with its item and both answers as the paper shows them, Backspace back to the one
+// before, and at the end the paper's scores with the check.
+void tst_ScreenReader::doubleEntryIsHeard()
+{
+    const QString paper = "13572461357246135724";
+    QString first = paper, second = paper;
+    first[19] = u'3';  // item 20 slipped to the left «1»
+    second[8] = u'0';  // item 9 keyed as no answer
+    // An answer as the sheet shows it, codes 0 to 7, written again here.
+    const QStringList onPaper{"нет ответа", "«3» слева",  "«2» слева",  "«1» слева",
+                              "«0»",        "«1» справа", "«2» справа", "«3» справа"};
+    auto difference = [&](int number, int item) {
+        return QString("Утверждение № %1. Расхождение %2 из 2: первый ввод %3, второй %4. Введите ответ по бланку.")
+            .arg(item)
+            .arg(number)
+            .arg(onPaper[first[item - 1].digitValue()], onPaper[second[item - 1].digitValue()]);
+    };
+    auto heardOnce = [](const QStringList& heard, const QString& start) {
+        return heard.size() == 1 && heard.first().startsWith(start);
+    };
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(Choose(form.doubleEntry));
+    QVERIFY(Choose(form.blank));
+    Listener listener;
+    for (const QChar digit : first.first(19))
+        Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+    listener.Spoken();
+    Key(static_cast<Qt::Key>(Qt::Key_0 + first[19].digitValue()));
+    QStringList heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, "Утверждение № 1. Второй ввод: введите этот же бланк ещё раз. " + KeysHeard),
+             qPrintable(heard.join(" | ")));
+    for (const QChar digit : second.first(19))
+        Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+    QVERIFY(listener.Spoken().constLast().startsWith("Утверждение № 20. Второй ввод"));
+    Key(static_cast<Qt::Key>(Qt::Key_0 + second[19].digitValue()));
+    heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, difference(1, 9) + " " + KeysHeard), qPrintable(heard.join(" | ")));
+    Key(Qt::Key_3);  // the paper's answer of item 9
+    heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, difference(2, 20)), qPrintable(heard.join(" | ")));
+    Key(Qt::Key_Backspace);
+    heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, difference(1, 9)), qPrintable(heard.join(" | ")));
+    Key(Qt::Key_3);
+    QVERIFY(heardOnce(listener.Spoken(), difference(2, 20)));
+    Key(Qt::Key_4);  // the paper's answer of item 20
+    heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, "Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(paper)).chopped(1) +
+                                  ". Проверен двойным вводом, исправлено: 2." + GoOnToNextSheet),
+             qPrintable(heard.join(" | ")));
+    // Backspace on the results: the last difference again, the focus back on the answer box.
+    Key(Qt::Key_Backspace);
+    heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, "Нажмите кнопку, соответствующую ответу в бланке, 20. " + difference(2, 20)),
+             qPrintable(heard.join(" | ")));
+}
+
+// Both passes the same: the scores at once, with the check.
+void tst_ScreenReader::equalPassesAreHeardChecked()
+{
+    const QString sheet = "77123456712345671234";
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(Choose(form.doubleEntry));
+    QVERIFY(Choose(form.blank));
+    Listener listener;
+    for (const QChar digit : sheet + sheet.first(19))
+        Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+    listener.Spoken();
+    Key(static_cast<Qt::Key>(Qt::Key_0 + sheet[19].digitValue()));
+    QCOMPARE(listener.Spoken(), QStringList{"Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(sheet)) +
+                                            " Проверен двойным вводом: расхождений нет." + GoOnToNextSheet});
+}
+
 void tst_ScreenReader::spokenContent_data()
 {
     QTest::addColumn<QString>("kind");
@@ -292,12 +437,16 @@ void tst_ScreenReader::spokenContent_data()
     QTest::addRow("a memo's paragraphs parted by a line of spaces") << "memo"
                                                                     << "Один\n   \nДва!"
                                                                     << "Один. Два!";
+    QTest::addRow("a memo's paragraphs parted by two empty lines, one ending the memo") << "memo"
+                                                                                        << "Один\nещё\n\n\nДва\n"
+                                                                                        << "Один ещё. Два.";
     QTest::addRow("a memo with nothing in it") << "memo"
                                                << ""
                                                << "";
-    QTest::addRow("a box's title and its shown labels, top to bottom, the hidden left out") << "box"
-                                                                                            << "Итог|b: 2|hidden|a: 1"
-                                                                                            << "Итог. a: 1. b: 2.";
+    QTest::addRow("a box's title and its shown labels in the order made, the hidden left out")
+        << "box"
+        << "Итог|b: 2|hidden|a: 1"
+        << "Итог. b: 2. a: 1.";
     QTest::addRow("a box without a title") << "box"
                                            << "|a: 1"
                                            << "a: 1.";
@@ -324,8 +473,9 @@ void tst_ScreenReader::spokenContent()
         auto* label = new platform::Label(box);
         label->SetCaption(caption);
         label->move(10, top);
-        top -= 10;  // each label above the one before: the order read is the screen's, not the creation's
+        top -= 10;  // each label above the one before: the order read is the design's, not the screen's
         label->setVisible(caption != "hidden");
+        label->lower();  // as the design draws labels, beneath their windowed siblings
     }
     QCOMPARE(platform::SpokenContent(box), spoken);
 }
