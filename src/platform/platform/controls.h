@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,7 +22,8 @@ namespace tul::platform {
 // (a word-wrapped one keeps its width and takes the height of its lines). A label that cannot be
 // seen is measured only when it is to be shown, or when Bounds asks for its place and size: a
 // caption set while it is hidden loads no font and shapes no text, and whenever it can be seen
-// it has its caption's size.
+// it has its caption's size. A caption it has shown before, in the same font, takes the size it
+// had then, unmeasured: the item numbers and the result captions come back sheet after sheet.
 class Label : public QLabel {
     Q_OBJECT
 public:
@@ -38,11 +40,17 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FitCaption();
+    QSize Measure();
     bool autoSize_ = false;
     bool fitPending_ = false;
+    // The sizes of the captions measured so far, in the current font and, for a word-wrapped
+    // label, at the width they were measured at.
+    QHash<QString, QSize> measured_;
+    int measuredAtWidth_ = -1;
 };
 
 // A windowed text that sizes itself to its caption and never takes the focus.
