@@ -109,10 +109,11 @@ def poll(what, probe, timeout=10.0):
 
 class Heard:
     """What a screen reader is told by the program, as events: the control that takes the focus,
-    and the names and descriptions that change. Each entry is (event, role, name, description)."""
+    the names and descriptions that change, and the notifications that come up (announcements).
+    Each entry is (event, role, name, description)."""
 
     EVENTS = ("object:state-changed:focused", "object:property-change:accessible-name",
-              "object:property-change:accessible-description")
+              "object:property-change:accessible-description", "object:state-changed:showing")
 
     def __init__(self, pid):
         self.pid = pid
@@ -129,6 +130,9 @@ class Heard:
                 return
             if event.type.startswith("object:state-changed:focused") and not event.detail1:
                 return  # the focus leaving a control is not read out
+            if event.type.startswith("object:state-changed:showing") and \
+                    (not event.detail1 or source.getRole() != pyatspi.ROLE_NOTIFICATION):
+                return  # only a notification is read as it shows
             self.entries.append((str(event.type), source.getRoleName(), source.name, source.description))
         except Exception:  # a control gone before it could be asked
             pass
@@ -148,8 +152,47 @@ class Heard:
 
 def say(entry):
     event, role, name, description = entry
-    kind = "focus" if "focused" in event else event.rsplit(":", 1)[1]
+    kind = "focus" if "focused" in event else "announcement" if "showing" in event else event.rsplit(":", 1)[1]
     return "%s: %s %r, %r" % (kind, role, name, description)
+
+
+def spoken(entries):
+    """What a screen reader speaks of these events: the control the focus comes to, by its name and
+    description, and each announcement, by its name. (Qt 6.4 hands AT-SPI the changed control, not
+    the new text, with a name or description change, and Orca 43 speaks nothing of it.)"""
+    said = []
+    for event, role, name, description in entries:
+        if "focused" in event:
+            said.append("%s, %s. %s" % (name, role, description))
+        elif "showing" in event:
+            said.append(name)
+    return said
+
+
+def sentence(text):
+    """A line of the screen as a listener hears it: runs of spaces as one, a full stop at the end."""
+    text = " ".join(text.split())
+    return text if not text or text[-1] in ".!?:;…" else text + "."
+
+
+def instruction_heard(memo_text):
+    """The instruction as the memo shows it, paragraph by paragraph, as it must be heard."""
+    paragraphs = [p for p in memo_text.replace("\r", "").split("\n\n") if p.strip()]
+    return " ".join(sentence(p) for p in paragraphs)
+
+
+def results_heard(scores, after_placeholders):
+    """The six scores with their names, in the order of the screen, as they must be heard."""
+    return " ".join(["Результаты теста."] + [r + "." for r in expected_results(scores, after_placeholders)])
+
+
+def heard_once(what, said, text):
+    """Checks that text was spoken exactly once among what was said."""
+    times = sum(text in s for s in said)
+    if times == 1:
+        ok("%s: heard once: %s" % (what, next(s for s in said if text in s)))
+    else:
+        fail("%s: %r heard %d times in %s" % (what, text, times, said))
 
 
 def type_keys(strokes):
@@ -408,6 +451,9 @@ def screen_reader_on_screen_by_focus(binary):
         tul.choose_from_menu("Тест", "Выполнить")
         told = heard.wait("the focus on Продолжить", mark, is_focus_on("push button", "Продолжить"))
         ok("the instruction comes up; the reader is told " + say(told))
+        memo = poll("the instruction", lambda: find_one(tul.frame, pyatspi.ROLE_TEXT, "Инструкция"))
+        instruction = instruction_heard(memo.queryText().getText(0, -1))
+        heard_once("the instruction", spoken(heard.since(mark)), instruction + " «Продолжить» — к первому утверждению.")
         for item, digit in enumerate(sheet, start=1):
             code = int(digit)
             mark = heard.mark()
@@ -444,15 +490,73 @@ def screen_reader_on_screen_by_focus(binary):
             mark = heard.mark()
             type_keys("Tab")
             heard.wait("item %d: the focus on Продолжить" % item, mark, is_focus_on("push button", "Продолжить"))
+        mark = heard.mark()
         type_keys("Return")
         poll("the results", tul.results)
         check_results(tul, scores, False, "a respondent answered through the focus and keys")
+        heard.wait("the focus on Продолжить with the results", mark, is_focus_on("push button", "Продолжить"))
+        time.sleep(0.3)  # anything more the screen says comes now
+        heard_once("the results", spoken(heard.since(mark)),
+                   results_heard(scores, False) + " «Продолжить» — к следующему испытуемому.")
+        read_scores_again(tul, heard, scores, False, "Продолжить")
         mark = heard.mark()
         type_keys("Return")
-        told = heard.wait("the next instruction", mark, lambda e: is_focus_on("push button", "Продолжить")(e)
-                          or find_one(tul.frame, pyatspi.ROLE_TEXT, "Инструкция") is not None)
+        told = heard.wait("the next instruction announced", mark, lambda e: "showing" in e[0] and e[2].startswith(
+            "Инструкция."))
         poll("the next instruction", lambda: find_one(tul.frame, pyatspi.ROLE_TEXT, "Инструкция"))
-        ok("Return on the results brings the next instruction, Продолжить focused")
+        time.sleep(0.3)
+        said = spoken(heard.since(mark))
+        heard_once("the next respondent's instruction, the focus staying on Продолжить", said,
+                   instruction + " «Продолжить» — к первому утверждению.")
+        if any("focused" in e[0] for e in heard.since(mark)):
+            fail("the focus moved as the next instruction came: %s" % heard.since(mark))
+        ok("Return on the results brings the next instruction, Продолжить focused; announced as " + say(told))
+        heard.close()
+        tul.choose_from_menu("Тест", "Выход")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("Выход ends tul with exit code %d" % code)
+    finally:
+        tul.close()
+
+
+def read_scores_again(tul, heard, scores, after_placeholders, button):
+    """Tab from the go-on button walks the six scores, each read by its name, and comes back."""
+    for expected in expected_results(scores, after_placeholders):
+        mark = heard.mark()
+        type_keys("Tab")
+        heard.wait("the focus on %r" % expected, mark, is_focus_on("label", expected))
+    ok("Tab reads the six scores again, one by one: " + "; ".join(expected_results(scores, after_placeholders)))
+    mark = heard.mark()
+    type_keys("Tab")
+    heard.wait("the focus back on " + button, mark, is_focus_on("push button", button))
+
+
+def screen_reader_blank_by_keys(binary):
+    """An operator with a screen reader keys two sheets with the digit keys: the scores of each are
+    heard once, with their names, as the results come up, and each can be read again with Tab."""
+    tul = Tul(binary)
+    heard = Heard(tul.process.pid)
+    try:
+        tul.activate()
+        type_keys("F10 Down Down Return")
+        poll("item 1 of a sheet", lambda: tul.item_number() == 1)
+        for round_, (sheet, scores) in enumerate(SHEETS):
+            mark = heard.mark()
+            for item, digit in enumerate(sheet, start=1):
+                type_keys(digit)
+                if item < 20:
+                    poll("item %d" % (item + 1), lambda: tul.item_number() == item + 1)
+            poll("the results", tul.results)
+            check_results(tul, scores, round_ == 1, "sheet %d keyed with the digit keys" % (round_ + 1))
+            heard.wait("the focus on Следующий испытуемый", mark, is_focus_on("push button", "Следующий испытуемый"))
+            time.sleep(0.3)
+            said = spoken(heard.since(mark))
+            heard_once("sheet %d's results" % (round_ + 1), said, results_heard(scores, round_ == 1) +
+                       " «Следующий испытуемый» — ввод следующего бланка с первого утверждения.")
+            read_scores_again(tul, heard, scores, round_ == 1, "Следующий испытуемый")
+            time.sleep(0.6)  # a go-on key typed at once after the results may be taken as typed ahead
+            type_keys("space")
+            poll("item 1 of the next sheet", lambda: tul.item_number() == 1)
         heard.close()
         tul.choose_from_menu("Тест", "Выход")
         code = tul.wait_exit()
@@ -848,7 +952,7 @@ def main():
     for sheet, scores in SHEETS:  # the hand-made scores and the keys written here agree
         if scores_of(sheet) != scores:
             fail("sheet %s: worked out by hand %s, from the keys %s" % (sheet, scores, scores_of(sheet)))
-    runs = [screen_reader_blank, screen_reader_on_screen, screen_reader_on_screen_by_focus] \
+    runs = [screen_reader_blank, screen_reader_blank_by_keys, screen_reader_on_screen, screen_reader_on_screen_by_focus] \
         if scenario == "screen-reader" else [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets,
                                                   keyboard_on_screen]
     for run in runs:

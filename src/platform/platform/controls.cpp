@@ -83,6 +83,18 @@ void Label::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
 }
 
+void Label::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    if (!(frame.state & QStyle::State_HasFocus) || !(frame.state & QStyle::State_KeyboardFocusChange))
+        return;
+    frame.backgroundColor = palette().color(backgroundRole());
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+}
+
 RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent)
 {
     FixTabStop();

@@ -24,6 +24,8 @@ namespace tul::platform {
 // caption set while it is hidden loads no font and shapes no text, and whenever it can be seen
 // it has its caption's size. A caption it has shown before, in the same font, takes the size it
 // had then, unmeasured: the item numbers and the result captions come back sheet after sheet.
+// A label that takes the focus (a tab stop, to be read again) shows a focus frame when the focus
+// has come by the keyboard.
 class Label : public QLabel {
     Q_OBJECT
 public:
@@ -41,6 +43,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void FitCaption();

@@ -142,6 +142,8 @@ void Configure(QWidget* control, const ControlDesign& row)
         label->SetAutoSize(row.options & AutoSize || qobject_cast<StaticText*>(control));
         if (!qobject_cast<StaticText*>(control))
             label->lower();  // labels are drawn on the parent, beneath windowed siblings
+        if (row.options & ReadByTab)
+            label->setFocusPolicy(Qt::TabFocus);
     }
     control->setEnabled(!(row.options & Disabled));
     if (row.options & Hidden)

@@ -42,6 +42,7 @@ enum ControlOption : unsigned {
     WordWrap = 1u << 3,
     Centred = 1u << 4,      // text centred horizontally and vertically
     Transparent = 1u << 5,  // a label that does not paint its background
+    ReadByTab = 1u << 6,    // a label that the Tab key reaches, to be read again (a clicked label stays unfocused)
 };
 
 inline constexpr int NoTabStop = -1;

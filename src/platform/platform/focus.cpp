@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPointer>
 #include <QShortcut>
 #include <QTextEdit>
@@ -89,7 +90,7 @@ bool IsTabStop(const QWidget* control, const QWidget* window)
 bool IsOnlyRead(const QWidget* control)
 {
     const auto* text = qobject_cast<const QTextEdit*>(control);
-    return text && text->isReadOnly();
+    return (text && text->isReadOnly()) || qobject_cast<const QLabel*>(control);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ using enum platform::ControlOption;
 
 // The controls of the main window as created, in creation order (each parent before its
 // children). Every direct child of the window starts hidden; FormCreate and the two modes
-// place each one before they show it.
+// place each one before they show it. The result labels are tab stops while the results show, so
+// that each score can be read again by keys.
 // clang-format off
 const ControlDesign MainWindowDesign[] = {
     // name         kind              parent  left  top width height caption  font  tab order  options  colour
@@ -62,12 +63,12 @@ const ControlDesign MainWindowDesign[] = {
     {"B6",          Kind::Button,     "Box2", 224,  56,  35,  35, "2", &AnswerButtonFont, 5},
     {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6},
     {"Box3",        Kind::GroupBox,   nullptr, 400, 312, 377, 137, "Результаты теста", nullptr, 5, Hidden},
-    {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, "Осмысленность жизни", nullptr, NoTabStop, AutoSize},
-    {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, "Цели                                ", nullptr, NoTabStop, AutoSize},
-    {"s2Lab",       Kind::Label,      "Box3",  16,  64, 130, 13, "Процесс                         ", nullptr, NoTabStop, AutoSize},
-    {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, "Результат                       ", nullptr, NoTabStop, AutoSize},
-    {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, NoTabStop, AutoSize},
-    {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, NoTabStop, AutoSize},
+    {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, "Осмысленность жизни", nullptr, 0, AutoSize | ReadByTab},
+    {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, "Цели                                ", nullptr, 1, AutoSize | ReadByTab},
+    {"s2Lab",       Kind::Label,      "Box3",  16,  64, 130, 13, "Процесс                         ", nullptr, 2, AutoSize | ReadByTab},
+    {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, "Результат                       ", nullptr, 3, AutoSize | ReadByTab},
+    {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, 4, AutoSize | ReadByTab},
+    {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, 5, AutoSize | ReadByTab},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
 // clang-format on
@@ -138,6 +139,18 @@ const SpeechDesign MainWindowSpeech[] = {
 };
 // clang-format on
 
+// What the go-on buttons read with them: the screen they go on from, so that a screen reader
+// hears the instruction or the six scores as the focus lands on the button, or as the screen
+// changes under it (see platform::ScreenReading).
+// clang-format off
+const platform::ScreenReading MainWindowScreens[] = {
+    // control  while shown  then
+    {"next",    "Memo1",     "«Продолжить» — к первому утверждению."},
+    {"next",    "Box3",      "«Продолжить» — к следующему испытуемому."},
+    {"next1",   "Box3",      "«Следующий испытуемый» — ввод следующего бланка с первого утверждения."},
+};
+// clang-format on
+
 // The keys that key a sheet faster, named where the answer buttons are.
 constexpr const char* BlankKeysHint = "Клавиши 1–7 (верхний ряд или цифровая клавиатура)\n"
                                       "нажимают кнопки по порядку слева направо:\n"
@@ -161,6 +174,7 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     BuildMenu();
     platform::BuildControls(MainWindowDesign, ClientArea());
     platform::DescribeControls(MainWindowSpeech, this);
+    platform::ReadScreens(MainWindowScreens, this);
     TakeControls();
     Box2->setToolTip(QString::fromUtf8(BlankKeysHint));
     BindEvents();
