@@ -54,8 +54,8 @@ private slots:
     void blankModeResultsScreen();
     void resultsComeBackToTheirSizeAfterAResize();
     void scoresFitTheResultsBox();
-    void resultsArePaintedOnceWithTheirScores_data();
-    void resultsArePaintedOnceWithTheirScores();
+    void resultsArePaintedOnlyWithTheirScores_data();
+    void resultsArePaintedOnlyWithTheirScores();
 
     void exitStillWorksAfterAFailure();
     void resultsBoxHidesTheItemBeneathIt();
@@ -155,14 +155,14 @@ void tst_Results::resultsComeBackToTheirSizeAfterAResize()
 
 // The report step runs off the window's thread while the window waits; a quick one does not
 // let the results box paint its placeholders before the scores are in.
-void tst_Results::resultsArePaintedOnceWithTheirScores_data()
+void tst_Results::resultsArePaintedOnlyWithTheirScores_data()
 {
     QTest::addColumn<bool>("onScreen");
     QTest::addRow("blank entry") << false;
     QTest::addRow("on screen") << true;
 }
 
-void tst_Results::resultsArePaintedOnceWithTheirScores()
+void tst_Results::resultsArePaintedOnlyWithTheirScores()
 {
     QFETCH(bool, onScreen);
     ScopedWorkingDirectory directory;
@@ -185,9 +185,14 @@ void tst_Results::resultsArePaintedOnceWithTheirScores()
         QVERIFY(onScreen ? Press(form.next3) : PressAnswerButtons(form, {4}));
         QTRY_VERIFY(!labels.back()->seen.isEmpty());
         QTest::qWait(50);
+        // Every paint shows the scores: none the placeholders or the captions before them. (A
+        // label that takes the focus lays its caption out as a document, and asks for a second
+        // paint from within its first.)
         const QStringList expected = CaptionsWithScores({"80", "24", "24", "20", "16", "24"}, sheet > 0);
-        for (std::size_t i = 0; i < labels.size(); ++i)
-            QCOMPARE(labels[i]->seen, QStringList{expected[static_cast<qsizetype>(i)]});
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const QStringList& seen = labels[i]->seen;
+            QCOMPARE(QStringList(seen.size(), expected[static_cast<qsizetype>(i)]), seen);
+        }
         QVERIFY(Press(onScreen ? form.next : form.next1));
     }
 }

@@ -211,8 +211,12 @@ public:
     {
         release_.stop();
         for (const QPointer<QWidget>& window : held_)
-            if (window)
+            if (window) {
                 window->setUpdatesEnabled(true);
+                // A paint the window was due while it was held has left its dirty region for later,
+                // and the toolkit asks for no paint while it still has one: ask for it here.
+                QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+            }
         held_.clear();
     }
 
