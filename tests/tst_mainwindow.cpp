@@ -90,7 +90,7 @@ void tst_MainWindow::startScreenControls_data()
     row("Memo1", "Memo", client, true, QString());
     row("next", "Button", client, true, "Продолжить");
     row("next1", "Button", client, true, "Следующий испытуемый");
-    row("Box2", "GroupBox", client, true, "Нажмите кнопку соотвествующую ответу в бланке");
+    row("Box2", "GroupBox", client, true, "Нажмите кнопку, соответствующую ответу в бланке");
     row("blankLabel", "Label", "Box2", true, none);
     for (int i = 0; i < 7; ++i)
         row(QString("B%1").arg(i + 1), "Button", "Box2", true, digits[i]);
@@ -274,12 +274,13 @@ void tst_MainWindow::menuTree()
             QVERIFY(item->isEnabled());
             QVERIFY(!item->isSeparator());
             QVERIFY(!item->isCheckable());
-            QVERIFY(item->shortcut().isEmpty());
+            // The guide opens with F1, as help does in every program; nothing else has a key.
+            QCOMPARE(item->shortcut(), item == form.guide ? QKeySequence(Qt::Key_F1) : QKeySequence());
             QVERIFY(!item->text().contains(u'&'));
         }
     }
     QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  exit Выход", "N1 ?",
-                                "  about О программе"}));
+                                "  guide Руководство", "  sheet Бланк для печати", "  about О программе"}));
     QCOMPARE(form.findChild<QAction*>("bgntest"), form.bgntest);
     QCOMPARE(form.findChild<QMenu*>("test")->menuAction(), form.test->menuAction());
 }
@@ -394,7 +395,8 @@ void tst_MainWindow::aboutWindowAsCreated()
     QVERIFY(about.Label2->font().underline());
     QCOMPARE(about.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     QVERIFY(!about.Label2->autoFillBackground());
-    QVERIFY(about.Label2->text().startsWith("http"));
+    // The program has no home page: the label says where its help is, and names no made-up address.
+    QCOMPARE(about.Label2->text(), QString("Руководство: клавиша F1"));
     for (QLabel* label : {static_cast<QLabel*>(about.ProductName), static_cast<QLabel*>(about.Label1),
                           static_cast<QLabel*>(about.Label2)})
         QVERIFY2(platform::Bounds(label).right() < about.Panel1->width() - 2, qPrintable(label->objectName()));

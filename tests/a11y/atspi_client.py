@@ -58,14 +58,24 @@ SCALES = [range(1, 21), (3, 4, 10, 16, 17, 18), (1, 2, 4, 5, 7, 9), (8, 9, 10, 1
 
 
 def scores_of(sheet):
-    """The six scores of a sheet of twenty codes."""
+    """The six scores of a sheet of twenty codes; 0 is no answer, and a scale with one is not scored."""
     code = {item: int(digit) for item, digit in enumerate(sheet, start=1)}
-    return [str(sum(8 - code[item] if item in REVERSED else code[item] for item in scale)) for scale in SCALES]
+    return [NOT_SCORED if any(code[item] == 0 for item in scale)
+            else str(sum(8 - code[item] if item in REVERSED else code[item] for item in scale)) for scale in SCALES]
 
 
+# How a score not given (a scale with an item without an answer) reads.
+NOT_SCORED = "не подсчитан, нет ответа"
+# Where the focus is as a sheet's item comes up: on the answer box, not on an answer button.
+ON_THE_BOX = "focus panel"
+# A results screen's button takes no key for half a second after it comes up.
+RESULTS_HOLD = 0.6
+
+
+# The first respondent's titles are the same as every later one's.
 DESIGN_TITLES = ["Осмысленность жизни", "Цели", "Процесс", "Результат", "Локус-контроль - Я",
-                 "Локус контроль - жизнь"]
-PLACEHOLDER_TITLES = DESIGN_TITLES[:5] + ["Локус-контроль - жизнь"]
+                 "Локус-контроль - жизнь"]
+PLACEHOLDER_TITLES = DESIGN_TITLES
 
 failures = 0
 
@@ -306,14 +316,21 @@ class Tul:
         box = self.showing_box("Результаты теста")
         if box is None:
             return None
-        # The labels in the order they stand on screen, top to bottom.
-        labels = [fresh(acc) for acc in find_all(box, pyatspi.ROLE_LABEL)]
+        # The labels of the scores in the order they stand on screen, top to bottom.
+        labels = [fresh(acc) for acc in find_all(box, pyatspi.ROLE_LABEL)
+                  if not fresh(acc).name.startswith("Нет ответа")]
         labels.sort(key=lambda acc: acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)
         return [acc.name for acc in labels]
 
+    def missing(self):
+        """The line that says which items of a sheet have no answer; None while it is not shown."""
+        box = self.showing_box("Результаты теста")
+        lines = [fresh(acc).name for acc in find_all(box, pyatspi.ROLE_LABEL)] if box is not None else []
+        return next((line for line in lines if line.startswith("Нет ответа")), None)
+
     def item_number(self):
         """The item being keyed in blank-entry mode, as its label reads."""
-        box = self.showing_box("Нажмите кнопку соотвествующую ответу в бланке")
+        box = self.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
         if box is None:
             return None
         for label in find_all(box, pyatspi.ROLE_LABEL):
@@ -390,13 +407,20 @@ def screen_reader_blank(binary):
     try:
         tul.choose_from_menu("Тест", "Ввод с бланков")
         poll("item 1 of a sheet", lambda: tul.item_number() == 1)
-        box = tul.showing_box("Нажмите кнопку соотвествующую ответу в бланке")
+        box = tul.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
         ok("the answer box reads %r, described as %r" % (box.name, fresh(box).description))
-        buttons = find_all(box, pyatspi.ROLE_PUSH_BUTTON)
+        buttons = [b for b in find_all(box, pyatspi.ROLE_PUSH_BUTTON) if fresh(b).name != "Нет ответа"]
         print_scale(buttons, "answer buttons")
         check_names(buttons, "answer buttons")
         heard = Heard(tul.process.pid)
         tul.activate()
+        # The focus is on the answer box, not on a button: the reader reads the item and the keys.
+        focused = poll("the focus on the answer box", lambda: next(
+            (a for a in walk(tul.frame) if a.getRole() == pyatspi.ROLE_PANEL
+             and states(a).contains(pyatspi.STATE_FOCUSED)), None))
+        description = fresh(focused).description
+        (ok if description.startswith("Утверждение № 1. ") and "0 или Delete" in description else fail)(
+            "item 1 comes up with the focus on the answer box %r, described as %r" % (focused.name, description))
         for round_, (sheet, scores) in enumerate(SHEETS):
             for item, digit in enumerate(sheet, start=1):
                 code = int(digit)
@@ -701,19 +725,30 @@ def keyboard_blank(binary):
             capture_output=True, text=True).stdout.split())
         subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=True)
         print("start: " + screen_of(tul))
-        keys(tul, "F10 Down Down Return", "blank-entry screen, item 1; focus push button %r" % SCALE_NAMES[1])
+        keys(tul, "F10 Down Down Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        # No answer button has the focus: Return, keypad Enter and Space key nothing.
+        keys(tul, "Return KP_Enter space", "blank-entry screen, item 1; " + ON_THE_BOX)
         sheet, scores = SHEETS[0]
-        current = 1
+        current = 0  # the answer box
         for item, digit in enumerate(sheet, start=1):
             code = int(digit)
-            # Arrows on the first half of the sheet, Tab and Shift+Tab on the second; Return and Space by turns.
-            strokes = (move_keys(current, code, item <= 10) + " " + ("Return" if item % 2 else "space")).strip()
+            # Arrows on the first half of the sheet, Tab and Shift+Tab on the second; Space presses.
+            # Return and keypad Enter on the focused button key nothing, on every other item.
+            strokes = ("Tab " + move_keys(1, code, True)) if current == 0 else move_keys(current, code, item <= 10)
+            strokes = (strokes + (" Return KP_Enter" if item % 2 else "") + " space").strip()
+            if item == 20:
+                strokes += " Return"  # typed ahead on the last item: the results stay
             expect = ("blank-entry screen, item %d; focus push button %r" % (item + 1, SCALE_NAMES[code])
                       if item < 20 else "results screen")
             keys(tul, strokes, expect)
             current = code
+        time.sleep(0.3)
+        screen = screen_of(tul)
+        (ok if screen.startswith("results screen") else fail)(
+            "Return typed right after the last answer does not skip the results: " + screen)
         check_results(tul, scores, False, "the sheet keyed with keys only")
-        keys(tul, "Return", "blank-entry screen, item 1; focus push button %r" % SCALE_NAMES[1])
+        time.sleep(RESULTS_HOLD)
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
         type_only("alt+F4", "the window manager closes the main window")
         code = tul.wait_exit()
         (ok if code == 0 else fail)("Alt+F4 through the window manager ends tul with exit code %d" % code)
@@ -757,10 +792,15 @@ def keyboard_on_screen(binary):
                 shot("keys-item-1-option-%d-selected-focused" % code)
             keys(tul, "Tab", "option %d selected; focus push button 'Продолжить'" % code)
             this_item = screen_of(tul).split("»")[0]
-            keys(tul, "Return" if item % 2 else "space",
+            keys(tul, ("Return" if item % 2 else "space") + (" Return" if item == 20 else ""),
                  (lambda s: s.startswith("item screen «") and not s.startswith(this_item)
                   and s.endswith(first_option)) if item < 20 else "results screen")
+        time.sleep(0.3)
+        screen = screen_of(tul)
+        (ok if screen.startswith("results screen") else fail)(
+            "Return typed right after the last item does not skip the results: " + screen)
         check_results(tul, scores, False, "the respondent with keys only")
+        time.sleep(RESULTS_HOLD)
         keys(tul, "Return", "instruction screen; focus push button 'Продолжить'")
         keys(tul, "space", lambda s: s.startswith("item screen «") and s.endswith(first_option))
         # The about window by keys, closed by the window manager's close keystroke.
@@ -816,7 +856,7 @@ def keyboard_blank_digits(binary):
     try:
         layout("us")
         tul.activate()
-        first = "focus push button %r" % SCALE_NAMES[1]
+        first = ON_THE_BOX
         keys(tul, "F10 Down Down Return", "blank-entry screen, item 1; " + first)
         keys(tul, "BackSpace", "blank-entry screen, item 1; " + first)  # on item 1: nothing
         for item, digit in enumerate(sheet, start=1):
@@ -833,6 +873,15 @@ def keyboard_blank_digits(binary):
                 wrong = 8 - code if code != 4 else 1
                 keys(tul, PLACE[wrong] if item >= 19 else str(wrong), at(item + 1))
                 keys(tul, "BackSpace", at(item))
+            if item == 2:
+                keys(tul, "Return KP_Enter", at(2))  # Return and keypad Enter key nothing
+                keys(tul, "0", at(3))  # no answer, then taken back
+                keys(tul, "BackSpace", at(2))
+            if item == 7:
+                keys(tul, "KP_0", at(8))  # no answer by the keypad and by Delete
+                keys(tul, "BackSpace", at(7))
+                keys(tul, "Delete", at(8))
+                keys(tul, "BackSpace", at(7))
             if item == 20:
                 keys(tul, "BackSpace", at(19))  # from item 20's screen, item 19 again
                 keys(tul, PLACE[int(sheet[18])], at(20))
@@ -847,10 +896,22 @@ def keyboard_blank_digits(binary):
             else:
                 keys(tul, key, at(item + 1) if item < 20 else "results screen")
         check_results(tul, scores, False, "the sheet keyed with digits and corrected with Backspace")
-        keys(tul, "BackSpace 4 KP_4", "results screen")  # nothing on the results
-        time.sleep(0.3)
-        check_results(tul, scores, False, "Backspace and digits on the results")
         layout("us")
+        # The sheet stays open on its results: Backspace takes item 20 back, and a no-answer keyed
+        # there shows in the scores and in the line of missing answers.
+        keys(tul, "BackSpace", "blank-entry screen, item 20; " + first)
+        keys(tul, "Delete", "results screen")
+        without = sheet[:19] + "0"
+        check_results(tul, scores_of(without), False, "item 20 keyed again as no answer")
+        missing = poll("the line of missing answers", tul.missing, timeout=5)
+        (ok if missing == "Нет ответа: 1 (№ 20)" else fail)("the results say %r" % missing)
+        keys(tul, "BackSpace " + sheet[19], "results screen")
+        check_results(tul, scores, False, "item 20 keyed again as on the paper")
+        (ok if tul.missing() is None else fail)("no line of missing answers on a complete sheet")
+        keys(tul, "4 KP_4 0 Delete", "results screen")  # the digits key nothing on the results
+        time.sleep(0.3)
+        check_results(tul, scores, False, "digits, 0 and Delete on the results")
+        time.sleep(RESULTS_HOLD)
         keys(tul, "Return", "blank-entry screen, item 1; " + first)
         type_only("alt+F4", "the window manager closes the main window")
         code = tul.wait_exit()
@@ -908,7 +969,7 @@ def keyboard_fast_sheets(binary):
     try:
         layout("us")
         tul.activate()
-        first = "blank-entry screen, item 1; focus push button %r" % SCALE_NAMES[1]
+        first = "blank-entry screen, item 1; " + ON_THE_BOX
         keys(tul, "F10 Down Down Return", first)
         lost = 0
         for number, sheet in enumerate(sheets, start=1):
@@ -925,7 +986,10 @@ def keyboard_fast_sheets(binary):
                 while tul.item_number():  # the rest of the sheet, key by key, to go on
                     type_keys("4")
                 poll("the results", tul.results)
-            keys(tul, "Return", first)
+            # On by the button's action, which goes on at once; a key would wait for the results
+            # to have been seen.
+            do_action(poll("Следующий испытуемый", lambda: tul.button("Следующий испытуемый")), "Press")
+            poll("item 1 of the next sheet", lambda: first in screen_of(tul))
         if not lost:
             ok("all %d sheets typed with no delay scored as their keys give, no answer lost" % len(sheets))
         presses = server_repeats("3", 1.0)
@@ -933,7 +997,7 @@ def keyboard_fast_sheets(binary):
         tul.activate()
         hold("3", 1.0)
         time.sleep(0.3)
-        keys(tul, "", "blank-entry screen, item 2; focus push button %r" % SCALE_NAMES[1])
+        keys(tul, "", "blank-entry screen, item 2; " + ON_THE_BOX)
         type_only("alt+F4", "the window manager closes the main window")
         code = tul.wait_exit()
         (ok if code == 0 else fail)("Alt+F4 through the window manager ends tul with exit code %d" % code)

@@ -90,15 +90,11 @@ QStringList SpokenResults(const ui::TtulForm& form)
     return spoken;
 }
 
-// The titles are the design's for the first respondent of a run, the placeholders' after.
-QStringList SpokenScores(const QStringList& scores, bool afterPlaceholders)
+// The titles, the same for the first respondent of a run as for every later one.
+QStringList SpokenScores(const QStringList& scores)
 {
-    const QStringList titles{"Осмысленность жизни",
-                             "Цели",
-                             "Процесс",
-                             "Результат",
-                             "Локус-контроль - Я",
-                             afterPlaceholders ? "Локус-контроль - жизнь" : "Локус контроль - жизнь"};
+    const QStringList titles{"Осмысленность жизни",   "Цели", "Процесс", "Результат", "Локус-контроль - Я",
+                             "Локус-контроль - жизнь"};
     QStringList spoken;
     for (qsizetype i = 0; i < titles.size(); ++i)
         spoken << titles[i] + ": " + scores[i];
@@ -239,14 +235,16 @@ void tst_Accessibility::answerButtonsReadTheItemBeingKeyed()
     QVERIFY(Choose(form.blank));
     for (int item = 1; item <= 20; ++item) {
         const QString keyed = "Утверждение № " + QString::number(item) + ".";
-        QCOMPARE(Description(form.Box2), keyed);
+        // The box, which has the focus as an item comes up, reads the item first, then the keys.
+        QVERIFY2(Description(form.Box2).startsWith(keyed + " Клавиши 1–7"), qPrintable(Description(form.Box2)));
+        QVERIFY(Description(form.Box2).contains("0 или Delete — нет ответа"));
         QCOMPARE(Name(form.blankLabel), keyed.chopped(1));
         for (QAbstractButton* button : AnswerButtons(form))
             QVERIFY2(Description(button).endsWith(" " + keyed), qPrintable(Description(button)));
         QVERIFY(PressAnswerButtons(form, {item % 7 + 1}));
     }
     QVERIFY(Press(form.next1));
-    QCOMPARE(Description(form.Box2), QString("Утверждение № 1."));
+    QVERIFY(Description(form.Box2).startsWith("Утверждение № 1. "));
 }
 
 void tst_Accessibility::actionsStoreTheAnswer_data()
@@ -337,7 +335,7 @@ void tst_Accessibility::wholeRespondentThroughActionsOnly()
                 QTRY_COMPARE(CurrentItem, item + 1);
         }
         QTRY_VERIFY(form.Box3->isVisible());
-        QTRY_COMPARE(SpokenResults(form), SpokenScores(scores, round == 1));
+        QTRY_COMPARE(SpokenResults(form), SpokenScores(scores));
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, round == 1));
         QVERIFY(Activate(onScreen ? form.next : form.next1));
         QTRY_VERIFY(form.Box3->isHidden());
@@ -403,7 +401,7 @@ void tst_Accessibility::windowsAndMemoHaveNames()
     }
     QCOMPARE(Name(form.next1), QString("Следующий испытуемый"));
     QCOMPARE(SpokenResults(form), (QStringList{"Осмысленность жизни", "Цели", "Процесс", "Результат",
-                                               "Локус-контроль - Я", "Локус контроль - жизнь"}));
+                                               "Локус-контроль - Я", "Локус-контроль - жизнь"}));
 }
 
 // The spoken names live beside the captions: what the screen shows is the design's.

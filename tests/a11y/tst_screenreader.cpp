@@ -99,25 +99,19 @@ QStringList ScoresOf(const QString& sheet)
     return scores;
 }
 
-// Each score as it must be read: the title the screen shows, a colon, the score.
-QStringList ScoresRead(const QStringList& scores, bool afterPlaceholders)
+// Each score as it must be read: the title the screen shows, a colon, the score; the titles
+// are the same for the first respondent of a run as for every later one.
+QStringList ScoresRead(const QStringList& scores)
 {
-    const QStringList titles{"Осмысленность жизни",
-                             "Цели",
-                             "Процесс",
-                             "Результат",
-                             "Локус-контроль - Я",
-                             afterPlaceholders ? "Локус-контроль - жизнь" : "Локус контроль - жизнь"};
+    const QStringList titles{"Осмысленность жизни",   "Цели", "Процесс", "Результат", "Локус-контроль - Я",
+                             "Локус-контроль - жизнь"};
     QStringList read;
     for (qsizetype i = 0; i < titles.size(); ++i)
         read << titles[i] + ": " + scores[i];
     return read;
 }
 
-QString ResultsHeard(const QStringList& scores, bool afterPlaceholders)
-{
-    return "Результаты теста. " + ScoresRead(scores, afterPlaceholders).join(". ") + ".";
-}
+QString ResultsHeard(const QStringList& scores) { return "Результаты теста. " + ScoresRead(scores).join(". ") + "."; }
 
 // The instruction as the screen shows it: the heading, then its lines run together.
 QString InstructionHeard()
@@ -203,8 +197,7 @@ void tst_ScreenReader::eachScreenIsHeardOnce()
     if (onScreen)
         QCOMPARE(listener.Spoken(),
                  QStringList{"Продолжить, push button. " + InstructionHeard() + GoOnFromInstruction});
-    for (qsizetype round = 0; round < sheets.size(); ++round) {
-        const QString& sheet = sheets[round];
+    for (const QString& sheet : sheets) {
         if (onScreen)
             Key(Qt::Key_Return);
         for (const QChar digit : sheet) {
@@ -214,7 +207,7 @@ void tst_ScreenReader::eachScreenIsHeardOnce()
                 Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
         }
         QVERIFY(form.Box3->isVisible());
-        const QString results = ResultsHeard(ScoresOf(sheet), round > 0);
+        const QString results = ResultsHeard(ScoresOf(sheet));
         const QStringList heard = listener.Spoken();
         QCOMPARE(heard.filter("Результаты теста").size(), 1);
         QCOMPARE(heard.last(), onScreen ? "Продолжить, push button. " + results + GoOnFromResults
@@ -261,7 +254,7 @@ void tst_ScreenReader::scoresAreReadAgainByTab()
     const QString goOnName = goOn->text();
     Listener listener;
     QStringList expected;
-    for (const QString& score : ScoresRead(ScoresOf(sheet), false))
+    for (const QString& score : ScoresRead(ScoresOf(sheet)))
         expected << score + ", label. " + (expected.isEmpty() ? "Общий балл" : "Балл по субшкале");
     Key(Qt::Key_Tab, 7);
     const QStringList heard = listener.Spoken();

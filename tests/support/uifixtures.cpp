@@ -69,9 +69,10 @@ QList<int> Sheet(const QString& codes)
 
 bool PressAnswerButtons(ui::TtulForm& form, const QList<int>& codes)
 {
-    const std::array<QAbstractButton*, 7> buttons{form.B1, form.B2, form.B3, form.B4, form.B5, form.B6, form.B7};
+    const std::array<QAbstractButton*, 8> buttons{form.noAnswer, form.B1, form.B2, form.B3,
+                                                  form.B4,       form.B5, form.B6, form.B7};
     for (int code : codes)
-        if (code < 1 || code > 7 || !Press(buttons[code - 1]))
+        if (code < 0 || code > 7 || !Press(buttons[static_cast<std::size_t>(code)]))
             return false;
     return true;
 }
@@ -91,19 +92,6 @@ QStringList ResultCaptions(const ui::TtulForm& form)
             form.s3lab->Caption(), form.s4lab->Caption(), form.s5lab->Caption()};
 }
 
-const QStringList& DesignCaptions()
-{
-    static const QStringList captions{
-        "Осмысленность жизни",
-        "Цели" + QString(32, u' '),
-        "Процесс" + QString(25, u' '),
-        "Результат" + QString(23, u' '),
-        "Локус-контроль - Я" + QString(7, u' '),
-        "Локус контроль - жизнь ",
-    };
-    return captions;
-}
-
 const QStringList& PlaceholderCaptions()
 {
     static const QStringList captions{
@@ -112,6 +100,9 @@ const QStringList& PlaceholderCaptions()
     };
     return captions;
 }
+
+// The first respondent's results stand after the same captions as every later one's.
+const QStringList& DesignCaptions() { return PlaceholderCaptions(); }
 
 QStringList CaptionsWithScores(const QStringList& scores, bool afterPlaceholders)
 {
@@ -137,7 +128,9 @@ void DialogCatcher::Poll()
     SeenDialog seen;
     seen.title = box->windowTitle();
     seen.text = box->text();
-    seen.informativeText = box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B));
+    seen.textFormat = box->textFormat();
+    seen.informativeText =
+        box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B)).replace(QChar(0x00A0), u' ');
     seen.accessibleDescription = box->accessibleDescription();
     if (QAccessibleInterface* speech = QAccessible::queryAccessibleInterface(box)) {
         seen.spokenTexts << speech->text(QAccessible::Description);
@@ -162,6 +155,7 @@ void DialogCatcher::Poll()
                                          .mid(line.textStart(), line.textLength())
                                          .remove(QChar(0x2060))
                                          .remove(QChar(0x200B))
+                                         .replace(QChar(0x00A0), u' ')
                                          .trimmed();
         }
         layout.endLayout();

@@ -145,6 +145,12 @@ void Configure(QWidget* control, const ControlDesign& row)
         if (row.options & ReadByTab)
             label->setFocusPolicy(Qt::TabFocus);
     }
+    if (auto* button = qobject_cast<Button*>(control); button && row.options & DeliberateKeys) {
+        button->SetPressedByEnter(false);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    if (row.options & ReadByFocus)
+        control->setFocusPolicy(Qt::TabFocus);
     control->setEnabled(!(row.options & Disabled));
     if (row.options & Hidden)
         control->hide();

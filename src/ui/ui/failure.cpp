@@ -1,8 +1,10 @@
 #include "ui/failure.h"
 
+#include "platform/application.h"
 #include "ui/tul.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <array>
 #include <utility>
@@ -111,13 +113,29 @@ QString HowToGoOn(EntryMode mode)
 
 }  // namespace
 
-QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode)
+QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode,
+                    text::WorkingFolderState folderState, ReportPath found)
 {
-    // The folder's spaces do not break: the path stands on one line of the box.
+    // The folder's name is the system's, shown as it is: the box keeps it whole, and nothing it
+    // holds changes the words around it.
     const QString where = folder.isEmpty() ? QStringLiteral("в рабочей папке программы")
-                                           : QStringLiteral("в папке ") + QString(folder).replace(u' ', QChar(0x00A0));
-    return QStringLiteral("Не удалось %1 файл %2 %3: %4. Ответы сохранены: устраните причину и %5.")
-        .arg(Doing(operation), QString::fromUtf8(text::ReportFileName), where, CauseOf(code), HowToGoOn(mode));
+                                           : QStringLiteral("в папке ") + platform::PathForLine(folder);
+    const QString name = QString::fromUtf8(text::ReportFileName);
+    // A folder of that name is refused as "access denied" by both systems; the user must be
+    // told what is in the way, or no change of rights will ever help.
+    if (found == ReportPath::Folder && code == text::iocode::AccessDenied &&
+        folderState == text::WorkingFolderState::There) {
+        QString folderInTheWay = QStringLiteral("%1 %2 — это папка, а не файл. Ответы не потеряны: "
+                                                "переименуйте или удалите её и %3.")
+                                     .arg(where, name, HowToGoOn(mode));
+        folderInTheWay[0] = folderInTheWay[0].toUpper();
+        return folderInTheWay;
+    }
+    return QStringLiteral("Не удалось %1 файл %2 %3: %4. Ответы не потеряны: устраните причину и %5.")
+        .arg(Doing(operation), name, where,
+             folderState == text::WorkingFolderState::Gone ? QStringLiteral("папка удалена или недоступна")
+                                                           : CauseOf(code),
+             HowToGoOn(mode));
 }
 
 QString ExplainFailure(const std::exception& error)
@@ -126,16 +144,23 @@ QString ExplainFailure(const std::exception& error)
     if (!failure || !tulForm)
         return {};
     std::optional<ReportOperation> operation;
-    if (const auto* step = dynamic_cast<const text::ReportStepError*>(failure))
+    text::WorkingFolderState folderState = text::WorkingFolderState::There;
+    if (const auto* step = dynamic_cast<const text::ReportStepError*>(failure)) {
         operation = step->Operation();
-    // The mode rule of the results screen: "Ввод с бланков" shown and greyed is blank-entry mode.
-    const EntryMode mode =
-        tulForm->blank->isVisible() && !tulForm->blank->isEnabled() ? EntryMode::BlankEntry : EntryMode::OnScreen;
-    // The path as the step resolved "report.txt" against; empty if the system cannot tell it
-    // (a working directory removed, or one longer than the system can name).
-    const QString current = QDir::currentPath();
-    const QString folder = current.isEmpty() ? QString() : QDir::toNativeSeparators(current);
-    return FailureLine(failure->ErrorCode(), operation, folder, mode);
+        folderState = step->Folder();
+    }
+    const EntryMode mode = tulForm->BlankEntryMode() ? EntryMode::BlankEntry : EntryMode::OnScreen;
+    // The path the step resolved "report.txt" against, of any length, the one it looked for
+    // where the folder was gone; empty if the system cannot tell it (a working folder that was
+    // removed before the program knew its path).
+    QString folder = QString::fromUtf8(text::WorkingFolderPath());
+    if (folder.isEmpty() && folderState == text::WorkingFolderState::There)
+        folder = QDir::currentPath();
+    const QString name = QString::fromUtf8(text::ReportFileName);
+    const ReportPath found = QFileInfo(folder.isEmpty() ? name : QDir(folder).filePath(name)).isDir()
+                                 ? ReportPath::Folder
+                                 : ReportPath::NoFolder;
+    return FailureLine(failure->ErrorCode(), operation, QDir::toNativeSeparators(folder), mode, folderState, found);
 }
 
 }  // namespace tul::ui

@@ -18,11 +18,17 @@ using text::ReportOperation;
 // The two ways of entering answers; each goes on after a failure in its own way.
 enum class EntryMode { OnScreen, BlankEntry };
 
+// What stands at "report.txt" in the folder when the box comes up.
+enum class ReportPath { NoFolder, Folder };
+
 // The line for an input/output error with this code, raised while doing `operation` (nothing:
 // not known, and the line is worded to be true of any of them) on "report.txt" in `folder` (its
-// full path in the system's own notation, its spaces made no-break spaces in the line; empty if
-// the system cannot tell it).
-QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode);
+// full path in the system's own notation, shown as platform::PathForLine makes it; empty if the
+// system cannot tell it). Where the folder is gone (`folderState`), the cause is that, whatever
+// the code. Access denied where a folder is named "report.txt" (`found`) names the folder.
+QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode,
+                    text::WorkingFolderState folderState = text::WorkingFolderState::There,
+                    ReportPath found = ReportPath::NoFolder);
 
 // The line for an exception that escaped a handler of the main window: empty for anything but an
 // input/output error, or with no main window. Reads the folder and the running mode as they are

@@ -3,14 +3,18 @@
 #include "platform/application.h"
 #include "platform/binding.h"
 #include "platform/design.h"
+#include "platform/documents.h"
 #include "platform/focus.h"
 #include "platform/keys.h"
 #include "platform/speech.h"
+#include "text/workfolder.h"
 #include "ui/about.h"
 #include "ui/failure.h"
 #include "ui/fonts.h"
 #include "ui/spokenscore.h"
 #include "ui/texts.h"
+
+#include <QDir>
 
 namespace tul::ui {
 
@@ -53,22 +57,25 @@ const ControlDesign MainWindowDesign[] = {
     {"Memo1",       Kind::Memo,       nullptr, 56,  32, 369, 105, InstructionText, &WindowFont, 1, Hidden, Colour::ScrollBar},
     {"next",        Kind::Button,     nullptr, 440, 16,  75,  25, "Продолжить", nullptr, 2, Hidden},
     {"next1",       Kind::Button,     nullptr, 440, 48, 160,  25, "Следующий испытуемый", nullptr, 3, Hidden},
-    {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку соотвествующую ответу в бланке", nullptr, 4, Hidden},
+    {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку, соответствующую ответу в бланке", nullptr, 4, Hidden | ReadByFocus},
     {"blankLabel",  Kind::Label,      "Box2",  80,  24,   3,  13, "", nullptr, NoTabStop, AutoSize},
-    {"B1",          Kind::Button,     "Box2",  24,  56,  35,  35, "3", &AnswerButtonFont, 0},
-    {"B2",          Kind::Button,     "Box2",  64,  56,  35,  35, "2", &AnswerButtonFont, 1},
-    {"B3",          Kind::Button,     "Box2", 104,  56,  35,  35, "1", &AnswerButtonFont, 2},
-    {"B4",          Kind::Button,     "Box2", 144,  56,  35,  35, "0", &AnswerButtonFont, 3},
-    {"B5",          Kind::Button,     "Box2", 184,  56,  35,  35, "1", &AnswerButtonFont, 4},
-    {"B6",          Kind::Button,     "Box2", 224,  56,  35,  35, "2", &AnswerButtonFont, 5},
-    {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6},
+    {"B1",          Kind::Button,     "Box2",  24,  56,  35,  35, "3", &AnswerButtonFont, 0, DeliberateKeys},
+    {"B2",          Kind::Button,     "Box2",  64,  56,  35,  35, "2", &AnswerButtonFont, 1, DeliberateKeys},
+    {"B3",          Kind::Button,     "Box2", 104,  56,  35,  35, "1", &AnswerButtonFont, 2, DeliberateKeys},
+    {"B4",          Kind::Button,     "Box2", 144,  56,  35,  35, "0", &AnswerButtonFont, 3, DeliberateKeys},
+    {"B5",          Kind::Button,     "Box2", 184,  56,  35,  35, "1", &AnswerButtonFont, 4, DeliberateKeys},
+    {"B6",          Kind::Button,     "Box2", 224,  56,  35,  35, "2", &AnswerButtonFont, 5, DeliberateKeys},
+    {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6, DeliberateKeys},
+    {"noAnswer",    Kind::Button,     "Box2", 200,  20,  99,  25, "Нет ответа", nullptr, 7, DeliberateKeys},
     {"Box3",        Kind::GroupBox,   nullptr, 400, 312, 377, 137, "Результаты теста", nullptr, 5, Hidden},
-    {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, "Осмысленность жизни", nullptr, 0, AutoSize | ReadByTab},
-    {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, "Цели                                ", nullptr, 1, AutoSize | ReadByTab},
-    {"s2Lab",       Kind::Label,      "Box3",  16,  64, 130, 13, "Процесс                         ", nullptr, 2, AutoSize | ReadByTab},
-    {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, "Результат                       ", nullptr, 3, AutoSize | ReadByTab},
-    {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, 4, AutoSize | ReadByTab},
-    {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, 5, AutoSize | ReadByTab},
+    // The first respondent's results stand after the same captions as every later one's.
+    {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, ResultCaptions[0], nullptr, 0, AutoSize | ReadByTab},
+    {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, ResultCaptions[1], nullptr, 1, AutoSize | ReadByTab},
+    {"s2Lab",       Kind::Label,      "Box3",  16,  64, 130, 13, ResultCaptions[2], nullptr, 2, AutoSize | ReadByTab},
+    {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, ResultCaptions[3], nullptr, 3, AutoSize | ReadByTab},
+    {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, ResultCaptions[4], nullptr, 4, AutoSize | ReadByTab},
+    {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, ResultCaptions[5], nullptr, 5, AutoSize | ReadByTab},
+    {"missingLab",  Kind::Label,      "Box3", 224,  32, 145, 93, "", nullptr, 6, WordWrap | Hidden | ReadByTab},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
 // clang-format on
@@ -98,6 +105,11 @@ constexpr const char* LeftContext = "Левое утверждение: %1";
 constexpr const char* RightContext = "Правое утверждение: %1";
 constexpr const char* BothContext = "Слева: %1 Справа: %2";
 constexpr const char* ItemContext = "%1.";
+// The answer box takes the focus when a sheet's item comes up, so that a screen reader reads
+// which item is keyed and how; no answer button has it, so that no stray key keys an answer.
+constexpr const char* AnswerBoxContext = "%1. Клавиши 1–7 вводят ответ по порядку кнопок слева направо, "
+                                         "0 или Delete — нет ответа, Backspace — вернуться назад.";
+constexpr const char* NoAnswerMeaning = "Ответ в бланке не отмечен или отмечен неясно.";
 constexpr const char* WindowMeaning =
     "Опросник из двадцати пар противоположных утверждений. "
     "Меню «Тест» начинает тест на экране или ввод ответов с бланков.";
@@ -122,7 +134,7 @@ const SpeechDesign MainWindowSpeech[] = {
     {"next",     nullptr,            "С инструкции — к первому утверждению, с результатов — к следующему испытуемому."},
     {"next1",    nullptr,            "Ввод следующего бланка с первого утверждения."},
     {"next3",    nullptr,            "Запомнить ответ и перейти к следующему утверждению, после двадцатого — к результатам."},
-    {"Box2",     nullptr,            nullptr,          ItemContext,  {"blankLabel"}},
+    {"Box2",     nullptr,            nullptr,          AnswerBoxContext, {"blankLabel"}},
     {"B1",       ScaleNames[0],      ScaleMeanings[0], ItemContext,  {"blankLabel"}},
     {"B2",       ScaleNames[1],      ScaleMeanings[1], ItemContext,  {"blankLabel"}},
     {"B3",       ScaleNames[2],      ScaleMeanings[2], ItemContext,  {"blankLabel"}},
@@ -130,6 +142,7 @@ const SpeechDesign MainWindowSpeech[] = {
     {"B5",       ScaleNames[4],      ScaleMeanings[4], ItemContext,  {"blankLabel"}},
     {"B6",       ScaleNames[5],      ScaleMeanings[5], ItemContext,  {"blankLabel"}},
     {"B7",       ScaleNames[6],      ScaleMeanings[6], ItemContext,  {"blankLabel"}},
+    {"noAnswer", nullptr,            NoAnswerMeaning,  ItemContext,  {"blankLabel"}},
     {"ojLab",    nullptr,            "Общий балл",       nullptr,    {},                     SpokenScore},
     {"s1Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
     {"s2Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
@@ -155,6 +168,7 @@ const platform::ScreenReading MainWindowScreens[] = {
 constexpr const char* BlankKeysHint = "Клавиши 1–7 (верхний ряд или цифровая клавиатура)\n"
                                       "нажимают кнопки по порядку слева направо:\n"
                                       "1 — левая «3», 4 — «0», 7 — правая «3».\n"
+                                      "0 или Delete — нет ответа.\n"
                                       "Backspace — вернуться к предыдущему утверждению\n"
                                       "и ввести его ответ заново.";
 
@@ -164,6 +178,7 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
 {
     tulForm = this;  // valid from here on, so that FormCreate can use it
     setObjectName("tulForm");
+    documentFolders = platform::ShippedDocumentFolders();
     setWindowTitle(QString::fromUtf8(WindowTitle));
     SetWindowFont(WindowFont);
     SetColour(Colour::BtnFace);
@@ -181,6 +196,9 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     // The error box of a failed report step says, below the message, what could not be done
     // and how to go on.
     platform::SetErrorExplanation(ExplainFailure);
+    // "report.txt" is made in the folder the program was started in, looked for by its path
+    // again should that folder be removed and made anew.
+    text::RememberWorkingFolder();
     FormCreate();
 }
 
@@ -210,6 +228,9 @@ void TtulForm::BuildMenu()
     blank = addItem(test, "blank", QStringLiteral("Ввод с бланков"));
     exit = addItem(test, "exit", QStringLiteral("Выход"));
     N1 = addMenu("N1", QStringLiteral("?"));
+    guide = addItem(N1, "guide", QStringLiteral("Руководство"));
+    guide->setShortcut(QKeySequence(Qt::Key_F1));
+    sheet = addItem(N1, "sheet", QStringLiteral("Бланк для печати"));
     about = addItem(N1, "about", QStringLiteral("О программе"));
     platform::BindMenuKeys(MainMenu1);
 }
@@ -244,6 +265,7 @@ void TtulForm::TakeControls()
     Take(B5, this, "B5");
     Take(B6, this, "B6");
     Take(B7, this, "B7");
+    Take(noAnswer, this, "noAnswer");
     Take(blankLabel, this, "blankLabel");
     Take(Box3, this, "Box3");
     Take(ojLab, this, "ojLab");
@@ -252,6 +274,7 @@ void TtulForm::TakeControls()
     Take(s3lab, this, "s3lab");
     Take(s4lab, this, "s4lab");
     Take(s5lab, this, "s5lab");
+    Take(missingLab, this, "missingLab");
     Take(next3, this, "next3");
 }
 
@@ -262,6 +285,8 @@ void TtulForm::BindEvents()
     OnClick(bgntest, [this] { bgntestClick(); });
     OnClick(blank, [this] { blankClick(); });
     OnClick(exit, [this] { exitClick(); });
+    OnClick(guide, [this] { guideClick(); });
+    OnClick(sheet, [this] { sheetClick(); });
     OnClick(about, [this] { aboutClick(); });
     OnClick(next, [this] { nextClick(); });
     OnClick(next1, [this] { next1Click(); });
@@ -280,8 +305,10 @@ void TtulForm::BindEvents()
     OnClick(B5, [this] { B5Click(); });
     OnClick(B6, [this] { B6Click(); });
     OnClick(B7, [this] { B7Click(); });
+    OnClick(noAnswer, [this] { noAnswerClick(); });
     platform::OnDigitKey(this, [this](int digit) { FormDigitKeyDown(digit); });
     platform::OnKey(this, Qt::Key_Backspace, [this] { FormBackspaceKeyDown(); });
+    platform::OnKey(this, Qt::Key_Delete, [this] { FormDeleteKeyDown(); });
 }
 
 bool TtulForm::BlankEntryMode() const { return blank->isVisible() && !blank->isEnabled(); }
@@ -300,6 +327,30 @@ void TtulForm::FormCreate()
 void TtulForm::exitClick()
 {
     close();  // exactly as the close box: closing the main window ends the program
+}
+
+void TtulForm::guideClick() { OpenShippedDocument(GuideFileName, "Руководство не найдено."); }
+
+void TtulForm::sheetClick() { OpenShippedDocument(SheetFileName, "Бланк для печати не найден."); }
+
+// Opens a document that comes with the program in the desktop's viewer; where it is missing, or
+// the desktop has no viewer for it, a notice says so and where the file was looked for.
+void TtulForm::OpenShippedDocument(const char* fileName, const char* notFound)
+{
+    const QString name = QString::fromUtf8(fileName);
+    const platform::DocumentSearch search = platform::FindDocument(name, documentFolders);
+    if (search.found.isEmpty()) {
+        platform::ShowNotice(this, windowTitle(),
+                             QString::fromUtf8(notFound) + QStringLiteral(" Файл %1 искали здесь:\n").arg(name) +
+                                 search.tried.join(u'\n') +
+                                 QStringLiteral("\nПереустановите программу или положите файл в одну из этих папок."));
+        return;
+    }
+    if (!platform::OpenWithDesktopViewer(search.found))
+        platform::ShowNotice(this, windowTitle(),
+                             QStringLiteral("Не удалось открыть файл\n%1\nВ системе нет программы, которая "
+                                            "открывает такие файлы. Откройте его сами из этой папки.")
+                                 .arg(QDir::toNativeSeparators(search.found)));
 }
 
 void TtulForm::aboutClick()

@@ -37,12 +37,15 @@ public:
     QAction* blank;
     QAction* exit;
     QMenu* N1;
+    QAction* guide;
+    QAction* sheet;
     QAction* about;
     platform::Memo* Memo1;
     platform::Button* next;
     platform::Button* next1;
     platform::GroupBox* Box2;
     platform::Button *B1, *B2, *B3, *B4, *B5, *B6, *B7;
+    platform::Button* noAnswer;  // «Нет ответа»: an answer left blank or not to be read on the sheet
     platform::Label* blankLabel;
     platform::GroupBox* Box3;
     platform::Label* ojLab;
@@ -51,13 +54,21 @@ public:
     platform::Label* s3lab;
     platform::Label* s4lab;
     platform::Label* s5lab;
+    platform::Label* missingLab;  // which items of a sheet have no answer
     platform::Button* next3;
 
     // The handlers, by the file that defines each.
-    // tul.cpp: the window as created, and the menu items "Выход" and "О программе".
+    // tul.cpp: the window as created, and the menu items "Выход", "Руководство", "Бланк для
+    // печати" and "О программе".
     void FormCreate();
     void exitClick();
+    void guideClick();
+    void sheetClick();
     void aboutClick();
+
+    // Where the guide and the answer sheet are looked for, in order (the tests point it at
+    // folders of their own).
+    QStringList documentFolders;
 
     // onscreen.cpp: on-screen mode, from "Выполнить" through the instruction and the items.
     void bgntestClick();
@@ -80,16 +91,26 @@ public:
     void B5Click();
     void B6Click();
     void B7Click();
+    void noAnswerClick();
     void next1Click();
-    // The keys of a sheet being keyed: the digits press the answer buttons, Backspace goes back.
+    // The keys of a sheet being keyed: the digits press the answer buttons (0 «Нет ответа»,
+    // as Delete does), Backspace goes back, from the results too.
     void FormDigitKeyDown(int digit);
+    void FormDeleteKeyDown();
     void FormBackspaceKeyDown();
+
+    // A keyed sheet whose results are on screen is not recorded until the operator goes on
+    // («Следующий испытуемый», or closing the program): until then Backspace takes its last
+    // answer back.
+    bool SheetPending() const;
+    void RecordPendingSheet();
 
 private:
     // tul.cpp
     void BuildMenu();
     void TakeControls();
     void BindEvents();
+    void OpenShippedDocument(const char* fileName, const char* notFound);
     // onscreen.cpp
     void OptionClick(platform::RadioButton* option, int code);
     // blank.cpp
@@ -108,6 +129,7 @@ void AdvanceBlankItem();
 void BackBlankItem();
 // results.cpp
 void ShowResults();
+void TakeBackResults();         // the results screen undone: the store back to the codes as keyed
 void PutPlaceholderCaptions();  // the captions that come back before each later respondent
 
 }  // namespace tul::ui
