@@ -478,6 +478,8 @@ View ScreenModel::Expected() const
         testMenu << QString("Выполнить") + (bgntestEnabled_ ? "" : " (greyed)");
     if (blankShown_)
         testMenu << QString("Ввод с бланков") + (blankEnabled_ ? "" : " (greyed)");
+    if (blankShown_)  // «Двойной ввод» goes with blank entry
+        testMenu << QString("Двойной ввод");
     testMenu << "Выход";
     view.emplace_back("menu Тест", testMenu.join(", "));
     view.emplace_back("menu ?", "Руководство, Бланк для печати, О программе");

@@ -3,6 +3,7 @@
 // records what it is asked to open); a missing file brings a notice that names every place looked
 // at, as plain text.
 
+#include "platform/application.h"
 #include "platform/documents.h"
 #include "uifixtures.h"
 #include "workdir.h"
@@ -122,11 +123,11 @@ void tst_Documents::missingFileNamesEveryPlaceLookedAt()
     QFETCH(QString, firstWords);
     ScopedWorkingDirectory directory;
     QVERIFY(directory.IsValid());
-    // A folder name that reads as markup, where the system allows it: shown as it is.
+    // A folder name that reads as markup, and on POSIX holds a line feed: shown as it is, on one line.
 #ifdef _WIN32
     const QString odd = directory.Path() + "/папка &amp; Ко";
 #else
-    const QString odd = directory.Path() + "/папка <b>&amp;</b>";
+    const QString odd = directory.Path() + "/папка <b>&amp;</b>\nи вторая строка";
 #endif
     QVERIFY(QDir().mkpath(odd));
     const QString gone = directory.Path() + "/нет такой папки";
@@ -144,10 +145,13 @@ void tst_Documents::missingFileNamesEveryPlaceLookedAt()
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttonCount, 1);
     const QString expected = firstWords + " Файл " + fileName + " искали здесь:\n" +
-                             QDir::toNativeSeparators(odd + '/' + fileName) + '\n' +
-                             QDir::toNativeSeparators(gone + '/' + fileName) +
+                             platform::PathForLine(QDir::toNativeSeparators(odd + '/' + fileName)) + '\n' +
+                             platform::PathForLine(QDir::toNativeSeparators(gone + '/' + fileName)) +
                              "\nПереустановите программу или положите файл в одну из этих папок.";
     QVERIFY2(box.text == expected, qPrintable(box.text + "\n--- expected ---\n" + expected));
+    QCOMPARE(box.accessibleDescription, expected);
+    // One line for the words, one for each place, one for what to do: nothing in a name adds one.
+    QCOMPARE(box.text.count(u'\n'), qsizetype(3));
 }
 
 // The default places: the build tree's paper/ folder and the program's own folder first, so that

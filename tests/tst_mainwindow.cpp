@@ -273,14 +273,17 @@ void tst_MainWindow::menuTree()
             QVERIFY(item->isVisible());
             QVERIFY(item->isEnabled());
             QVERIFY(!item->isSeparator());
-            QVERIFY(!item->isCheckable());
+            // «Двойной ввод» alone is a check item, off until chosen.
+            QCOMPARE(item->isCheckable(), item == form.doubleEntry);
+            QVERIFY(!item->isChecked());
             // The guide opens with F1, as help does in every program; nothing else has a key.
             QCOMPARE(item->shortcut(), item == form.guide ? QKeySequence(Qt::Key_F1) : QKeySequence());
             QVERIFY(!item->text().contains(u'&'));
         }
     }
-    QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  exit Выход", "N1 ?",
-                                "  guide Руководство", "  sheet Бланк для печати", "  about О программе"}));
+    QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков",
+                                "  doubleEntry Двойной ввод", "  exit Выход", "N1 ?", "  guide Руководство",
+                                "  sheet Бланк для печати", "  about О программе"}));
     QCOMPARE(form.findChild<QAction*>("bgntest"), form.bgntest);
     QCOMPARE(form.findChild<QMenu*>("test")->menuAction(), form.test->menuAction());
 }
@@ -303,14 +306,14 @@ void tst_MainWindow::hiddenMenuItemIsAbsentAndComesBackInPlace()
                 names << item->objectName();
         return names;
     };
-    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "exit"}));
+    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "exit"}));
     form.blank->setVisible(false);
-    QTRY_COMPARE(shown(), (QStringList{"bgntest", "exit"}));
+    QTRY_COMPARE(shown(), (QStringList{"bgntest", "doubleEntry", "exit"}));
     form.blank->setVisible(true);
-    QTRY_COMPARE(shown(), (QStringList{"bgntest", "blank", "exit"}));
+    QTRY_COMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "exit"}));
 
     form.bgntest->setEnabled(false);  // greyed, still in its place, and cannot be chosen
-    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "exit"}));
+    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "exit"}));
     bool chosen = false;
     connect(form.bgntest, &QAction::triggered, [&] { chosen = true; });
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form.bgntest).center());

@@ -452,8 +452,10 @@ void tst_Keyboard::wholeSheetsWithKeysOnly()
         Type(form, press);
         QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus Box2"));
     }
-    // "Выполнить" is hidden and "Ввод с бланков" greyed: Down reaches "Выход" first.
+    // "Выполнить" is hidden and "Ввод с бланков" greyed: Down reaches "Двойной ввод", then "Выход".
     Type(form, menuKeys.section(u' ', 0, 1));
+    QVERIFY(ScreenOf(form).contains("menu «Тест» open at «Двойной ввод»"));
+    Type(form, "Down");
     QVERIFY(ScreenOf(form).contains("menu «Тест» open at «Выход»"));
     Type(form, "Return");
     QCOMPARE(ScreenOf(form), QString("the window is closed"));
@@ -841,7 +843,7 @@ void tst_Keyboard::theKeysAreNamedAndAddNothingVisible()
     for (const QWidget* child : form.Box2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         children << child->objectName();
     children.sort();
-    QCOMPARE(children, (QStringList{"B1", "B2", "B3", "B4", "B5", "B6", "B7", "blankLabel", "noAnswer"}));
+    QCOMPARE(children, (QStringList{"B1", "B2", "B3", "B4", "B5", "B6", "B7", "blankLabel", "noAnswer", "passLab"}));
 }
 
 QTEST_MAIN(tst_Keyboard)

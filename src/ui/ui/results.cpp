@@ -80,6 +80,19 @@ void RunReportStepOffThread()
         note);
 }
 
+// Whether the sheet was checked by double entry, and what was settled; empty for a sheet keyed
+// once and on screen.
+QString CheckLine(const TtulForm& form)
+{
+    switch (form.SheetPass) {
+    case TtulForm::Pass::First: return {};
+    case TtulForm::Pass::Second: return QStringLiteral("Проверен двойным вводом: расхождений нет");
+    case TtulForm::Pass::Settling:
+        return QStringLiteral("Проверен двойным вводом, исправлено: %1").arg(form.Check->Differences().size());
+    }
+    return {};
+}
+
 }  // namespace
 
 void ShowResults()
@@ -103,6 +116,8 @@ void ShowResults()
         AppendScore(labels[i], result.Scores[i]);
     form.missingLab->SetCaption(result.Complete() ? QString() : MissingLine(result.Missing));
     form.missingLab->setVisible(!result.Complete());
+    form.checkLab->SetCaption(CheckLine(form));
+    form.checkLab->setVisible(!form.checkLab->Caption().isEmpty());
 
     form.SetOuterHeight(250);
     form.SetOuterWidth(450);
@@ -127,6 +142,7 @@ void TakeBackResults()
     form.Box3->hide();
     form.next1->hide();
     form.missingLab->hide();
+    form.checkLab->hide();
     for (platform::Label* label : ResultLabels(form))
         TakeScoreOff(label);
     Answers = KeyedCodes(Answers);  // keyed twice: the codes as stored
@@ -143,6 +159,8 @@ void PutPlaceholderCaptions()
         labels[i]->SetCaption(QString::fromUtf8(ResultCaptions[i]));
     form.missingLab->hide();
     form.missingLab->SetCaption(QString());
+    form.checkLab->hide();
+    form.checkLab->SetCaption(QString());
 }
 
 }  // namespace tul::ui

@@ -59,6 +59,7 @@ const ControlDesign MainWindowDesign[] = {
     {"next1",       Kind::Button,     nullptr, 440, 48, 160,  25, "Следующий испытуемый", nullptr, 3, Hidden},
     {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку, соответствующую ответу в бланке", nullptr, 4, Hidden | ReadByFocus},
     {"blankLabel",  Kind::Label,      "Box2",  80,  24,   3,  13, "", nullptr, NoTabStop, AutoSize},
+    {"passLab",     Kind::Label,      "Box2",  16,  94, 288,  17, "", &PassFont, NoTabStop, WordWrap | Hidden | Transparent},
     {"B1",          Kind::Button,     "Box2",  24,  56,  35,  35, "3", &AnswerButtonFont, 0, DeliberateKeys},
     {"B2",          Kind::Button,     "Box2",  64,  56,  35,  35, "2", &AnswerButtonFont, 1, DeliberateKeys},
     {"B3",          Kind::Button,     "Box2", 104,  56,  35,  35, "1", &AnswerButtonFont, 2, DeliberateKeys},
@@ -75,7 +76,8 @@ const ControlDesign MainWindowDesign[] = {
     {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, ResultCaptions[3], nullptr, 3, AutoSize | ReadByTab},
     {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, ResultCaptions[4], nullptr, 4, AutoSize | ReadByTab},
     {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, ResultCaptions[5], nullptr, 5, AutoSize | ReadByTab},
-    {"missingLab",  Kind::Label,      "Box3", 224,  32, 145, 93, "", nullptr, 6, WordWrap | Hidden | ReadByTab},
+    {"missingLab",  Kind::Label,      "Box3", 224,  32, 145, 58, "", nullptr, 6, WordWrap | Hidden | ReadByTab},
+    {"checkLab",    Kind::Label,      "Box3", 224,  94, 145, 30, "", nullptr, 7, WordWrap | Hidden | ReadByTab},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
 // clang-format on
@@ -226,6 +228,8 @@ void TtulForm::BuildMenu()
     test = addMenu("test", QStringLiteral("Тест"));
     bgntest = addItem(test, "bgntest", QStringLiteral("Выполнить"));
     blank = addItem(test, "blank", QStringLiteral("Ввод с бланков"));
+    doubleEntry = addItem(test, "doubleEntry", QStringLiteral("Двойной ввод"));
+    doubleEntry->setCheckable(true);  // off until chosen; kept for the rest of the run
     exit = addItem(test, "exit", QStringLiteral("Выход"));
     N1 = addMenu("N1", QStringLiteral("?"));
     guide = addItem(N1, "guide", QStringLiteral("Руководство"));
@@ -267,6 +271,7 @@ void TtulForm::TakeControls()
     Take(B7, this, "B7");
     Take(noAnswer, this, "noAnswer");
     Take(blankLabel, this, "blankLabel");
+    Take(passLab, this, "passLab");
     Take(Box3, this, "Box3");
     Take(ojLab, this, "ojLab");
     Take(s1Lab, this, "s1Lab");
@@ -275,6 +280,7 @@ void TtulForm::TakeControls()
     Take(s4lab, this, "s4lab");
     Take(s5lab, this, "s5lab");
     Take(missingLab, this, "missingLab");
+    Take(checkLab, this, "checkLab");
     Take(next3, this, "next3");
 }
 
@@ -284,6 +290,7 @@ void TtulForm::BindEvents()
     using platform::OnClick;
     OnClick(bgntest, [this] { bgntestClick(); });
     OnClick(blank, [this] { blankClick(); });
+    OnClick(doubleEntry, [this] { doubleEntryClick(); });
     OnClick(exit, [this] { exitClick(); });
     OnClick(guide, [this] { guideClick(); });
     OnClick(sheet, [this] { sheetClick(); });
@@ -339,10 +346,14 @@ void TtulForm::OpenShippedDocument(const char* fileName, const char* notFound)
 {
     const QString name = QString::fromUtf8(fileName);
     const platform::DocumentSearch search = platform::FindDocument(name, documentFolders);
+    // Each path stands on a line of its own, whatever it holds.
+    QStringList paths;
+    for (const QString& path : search.tried)
+        paths << platform::PathForLine(path);
     if (search.found.isEmpty()) {
         platform::ShowNotice(this, windowTitle(),
                              QString::fromUtf8(notFound) + QStringLiteral(" Файл %1 искали здесь:\n").arg(name) +
-                                 search.tried.join(u'\n') +
+                                 paths.join(u'\n') +
                                  QStringLiteral("\nПереустановите программу или положите файл в одну из этих папок."));
         return;
     }
@@ -350,7 +361,7 @@ void TtulForm::OpenShippedDocument(const char* fileName, const char* notFound)
         platform::ShowNotice(this, windowTitle(),
                              QStringLiteral("Не удалось открыть файл\n%1\nВ системе нет программы, которая "
                                             "открывает такие файлы. Откройте его сами из этой папки.")
-                                 .arg(QDir::toNativeSeparators(search.found)));
+                                 .arg(platform::PathForLine(QDir::toNativeSeparators(search.found))));
 }
 
 void TtulForm::aboutClick()
