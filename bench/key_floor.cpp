@@ -24,7 +24,8 @@ public:
         group_ = new QGroupBox(QStringLiteral("Результаты теста"), this);
         group_->setGeometry(40, 8, 377, 137);
         for (int i = 0; i < 6; ++i)
-            (new QLabel(QStringLiteral("Осмысленность жизни ______ %1").arg(80 + i), group_))->setGeometry(16, 32 + 16 * i, 200, 13);
+            (new QLabel(QStringLiteral("Осмысленность жизни ______ %1").arg(80 + i), group_))
+                ->setGeometry(16, 32 + 16 * i, 200, 13);
         group_->hide();
     }
 

@@ -17,10 +17,10 @@
 #include <xcb/xtest.h>
 
 #include <poll.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
