@@ -76,6 +76,15 @@ ON_THE_BOX = "focus panel"
 RESULTS_HOLD = 0.6
 
 
+# The lines of a results screen beside the six scores.
+BESIDE_THE_SCORES = ("Нет ответа", "Проверен двойным вводом")
+# How an answer box reads the keys, after the item and the line below its buttons.
+KEYS_HEARD = "Клавиши 1–7 вводят ответ по порядку кнопок слева направо, 0 или Delete — нет ответа, " \
+             "Backspace — вернуться назад."
+# An answer as the paper sheet shows it, by its code (0: none).
+ON_PAPER = {0: "нет ответа", 1: "«3» слева", 2: "«2» слева", 3: "«1» слева", 4: "«0»", 5: "«1» справа",
+            6: "«2» справа", 7: "«3» справа"}
+
 # The first respondent's titles are the same as every later one's.
 DESIGN_TITLES = ["Осмысленность жизни", "Цели", "Процесс", "Результат", "Локус-контроль - Я",
                  "Локус-контроль - жизнь"]
@@ -306,6 +315,8 @@ class Tul:
         output = self.process.stdout.read().decode("utf-8", "replace").strip()
         if output:
             print("# tul's output:\n" + "\n".join("#   " + line for line in output.splitlines()))
+        if "QString::arg:" in output:
+            fail("a spoken description did not fit its captions (QString::arg, above)")
         self.directory.cleanup()
 
     # --- what is on screen
@@ -322,7 +333,7 @@ class Tul:
             return None
         # The labels of the scores in the order they stand on screen, top to bottom.
         labels = [fresh(acc) for acc in find_all(box, pyatspi.ROLE_LABEL)
-                  if not fresh(acc).name.startswith("Нет ответа")]
+                  if not fresh(acc).name.startswith(BESIDE_THE_SCORES)]
         labels.sort(key=lambda acc: acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)
         return [acc.name for acc in labels]
 
@@ -331,6 +342,23 @@ class Tul:
         box = self.showing_box("Результаты теста")
         lines = [fresh(acc).name for acc in find_all(box, pyatspi.ROLE_LABEL)] if box is not None else []
         return next((line for line in lines if line.startswith("Нет ответа")), None)
+
+    def beside_the_scores(self):
+        """The lines beside the scores (no answer, the double entry's check), top to bottom."""
+        box = self.showing_box("Результаты теста")
+        labels = [fresh(acc) for acc in find_all(box, pyatspi.ROLE_LABEL)] if box is not None else []
+        labels.sort(key=lambda acc: acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)
+        return [acc.name for acc in labels if acc.name.startswith(BESIDE_THE_SCORES)]
+
+    def pass_line(self):
+        """The line below the answer buttons in double entry (the second pass, or a difference)."""
+        box = self.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
+        if box is None:
+            return None
+        for label in find_all(box, pyatspi.ROLE_LABEL):
+            if not fresh(label).name.startswith("Утверждение № ") and label.name:
+                return label.name
+        return None
 
     def item_number(self):
         """The item being keyed in blank-entry mode, as its label reads."""
@@ -591,6 +619,85 @@ def screen_reader_blank_by_keys(binary):
             time.sleep(0.6)  # a go-on key typed at once after the results may be taken as typed ahead
             type_keys("space")
             poll("item 1 of the next sheet", lambda: tul.item_number() == 1)
+        heard.close()
+        tul.choose_from_menu("Тест", "Выход")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("Выход ends tul with exit code %d" % code)
+    finally:
+        tul.close()
+
+
+def screen_reader_double_entry(binary):
+    """An operator with a screen reader keys a sheet twice by the digit keys (double entry), with a
+    slip in each pass and an item the paper leaves without an answer: the reader hears the second
+    pass begin, each difference with its item and both answers as the screen shows them, and the
+    paper's scores with the line of the missing answer and the check."""
+    paper = "13572461357046135724"  # item 12 left without an answer on the paper
+    first = paper[:4] + "7" + paper[5:]  # item 5 slipped to the right «3»
+    second = paper[:19] + "0"            # item 20 keyed as no answer
+    differences = [item for item in range(1, 21) if first[item - 1] != second[item - 1]]
+    scores = scores_of(paper)
+    tul = Tul(binary)
+    heard = Heard(tul.process.pid)
+
+    def screen_heard(what, mark, item, line):
+        """The answer box's item and line as the screen shows them, and as the reader is told."""
+        shown = poll(what, lambda: (lambda n, p: (n, p) if n == item and p and p.startswith(line[:12]) else None)(
+            tul.item_number(), tul.pass_line()))
+        (ok if shown[1] == line else fail)("%s: the screen shows item %d, %r" % (what, shown[0], shown[1]))
+        told = "Утверждение № %d. %s %s" % (shown[0], shown[1], KEYS_HEARD)
+        heard.wait(what + " heard", mark, lambda e: any(told in said for said in spoken([e])), timeout=5)
+        time.sleep(0.2)
+        heard_once(what, spoken(heard.since(mark)), told)
+
+    def difference(number, item):
+        return "Расхождение %d из %d: первый ввод %s, второй %s. Введите ответ по бланку." % (
+            number, len(differences), ON_PAPER[int(first[item - 1])], ON_PAPER[int(second[item - 1])])
+
+    try:
+        tul.activate()
+        type_keys("F10 Down Down Down Return")  # «Двойной ввод»
+        type_keys("F10 Down Down Return")       # «Ввод с бланков»
+        poll("item 1 of a sheet", lambda: tul.item_number() == 1)
+        if tul.pass_line() is not None:
+            fail("the first pass shows a line below the buttons: %r" % tul.pass_line())
+        for item, digit in enumerate(first[:19], start=1):
+            type_keys(digit)
+            poll("item %d" % (item + 1), lambda: tul.item_number() == item + 1)
+        mark = heard.mark()
+        type_keys(first[19])
+        screen_heard("the second pass", mark, 1, "Второй ввод: введите этот же бланк ещё раз.")
+        for item, digit in enumerate(second[:19], start=1):
+            type_keys(digit)
+            poll("item %d of the second pass" % (item + 1), lambda: tul.item_number() == item + 1)
+        mark = heard.mark()
+        type_keys(second[19])
+        screen_heard("difference 1", mark, differences[0], difference(1, differences[0]))
+        mark = heard.mark()
+        type_keys(paper[differences[0] - 1])
+        screen_heard("difference 2", mark, differences[1], difference(2, differences[1]))
+        mark = heard.mark()
+        type_keys("BackSpace")
+        screen_heard("Backspace back to difference 1", mark, differences[0], difference(1, differences[0]))
+        type_keys(paper[differences[0] - 1])
+        poll("difference 2 again", lambda: tul.item_number() == differences[1])
+        mark = heard.mark()
+        type_keys(paper[differences[1] - 1])
+        poll("the results", tul.results)
+        check_results(tul, scores, False, "a sheet keyed twice, settled to the paper")
+        beside = tul.beside_the_scores()
+        want = ["Нет ответа: 1 (№ 12)", "Проверен двойным вводом, исправлено: 2"]
+        (ok if beside == want else fail)("beside the scores the screen shows %s" % beside)
+        heard.wait("the focus on Следующий испытуемый", mark, is_focus_on("push button", "Следующий испытуемый"))
+        time.sleep(0.3)
+        heard_once("the settled sheet's results", spoken(heard.since(mark)),
+                   results_heard(scores, False) + " " + " ".join(sentence(line) for line in beside) +
+                   " «Следующий испытуемый» — ввод следующего бланка с первого утверждения.")
+        for expected in expected_results(scores, False) + beside:
+            mark = heard.mark()
+            type_keys("Tab")
+            heard.wait("the focus on %r" % expected, mark, is_focus_on("label", expected))
+        ok("Tab reads the six scores and the two lines beside them again, one by one")
         heard.close()
         tul.choose_from_menu("Тест", "Выход")
         code = tul.wait_exit()
@@ -1143,7 +1250,8 @@ def main():
     for sheet, scores in SHEETS:  # the hand-made scores and the keys written here agree
         if scores_of(sheet) != scores:
             fail("sheet %s: worked out by hand %s, from the keys %s" % (sheet, scores, scores_of(sheet)))
-    runs = {"screen-reader": [screen_reader_blank, screen_reader_blank_by_keys, screen_reader_on_screen,
+    runs = {"screen-reader": [screen_reader_blank, screen_reader_blank_by_keys, screen_reader_double_entry,
+                              screen_reader_on_screen,
                               screen_reader_on_screen_by_focus],
             "keyboard": [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets, keyboard_on_screen],
             "orca": [orca_reads]}[scenario]

@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 
@@ -161,6 +162,7 @@ private slots:
     void missingAnswersAreHeardWithTheScores();
     void eachItemOfASheetIsAnnounced();
     void doubleEntryIsHeard();
+    void equalPassesAreHeardChecked();
     void spokenContent_data();
     void spokenContent();
 
@@ -170,6 +172,8 @@ private:
 
 void tst_ScreenReader::init()
 {
+    // A description whose format and captions do not fit says so only as a warning.
+    QTest::failOnWarning(QRegularExpression("^QString::arg"));
     directory_ = std::make_unique<ScopedWorkingDirectory>();
     QVERIFY(directory_->IsValid());
 }
@@ -400,6 +404,25 @@ void tst_ScreenReader::doubleEntryIsHeard()
     heard = listener.Spoken();
     QVERIFY2(heardOnce(heard, "Нажмите кнопку, соответствующую ответу в бланке, 20. " + difference(2, 20)),
              qPrintable(heard.join(" | ")));
+}
+
+// Both passes the same: the scores at once, with the check.
+void tst_ScreenReader::equalPassesAreHeardChecked()
+{
+    const QString sheet = "77123456712345671234";
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(Choose(form.doubleEntry));
+    QVERIFY(Choose(form.blank));
+    Listener listener;
+    for (const QChar digit : sheet + sheet.first(19))
+        Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+    listener.Spoken();
+    Key(static_cast<Qt::Key>(Qt::Key_0 + sheet[19].digitValue()));
+    QCOMPARE(listener.Spoken(), QStringList{"Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(sheet)) +
+                                            " Проверен двойным вводом: расхождений нет." + GoOnToNextSheet});
 }
 
 void tst_ScreenReader::spokenContent_data()

@@ -162,7 +162,9 @@ void DescribeControls(std::span<const SpeechDesign> speech, QWidget* window)
             if (captions.size() == 2 && captions[1].isEmpty())
                 shape.replace(QStringLiteral("%2 "), QString()).replace(QStringLiteral("%2"), QString());
             // One pass over the format: a caption that holds "%2" is read as it stands.
-            const QString filled = captions.size() == 1 ? shape.arg(captions[0]) : shape.arg(captions[0], captions[1]);
+            const QString filled = captions.size() == 2 && shape.contains(QStringLiteral("%2"))
+                                       ? shape.arg(captions[0], captions[1])
+                                       : shape.arg(captions[0]);
             SetDescription(control, description.isEmpty() ? filled : description + u' ' + filled);
         };
         describe();
