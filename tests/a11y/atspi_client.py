@@ -14,7 +14,8 @@ ends the program from its menu.
                  events it hears: the option that takes the focus with the statement it leans
                  to, and the item a sheet goes back to on Backspace.
   orca           starts Orca itself, its speech written to a file (orca/run_orca.py), and types
-                 keys as a respondent on screen and as an operator keying a sheet; prints what
+                 keys as a respondent on screen and as an operator keying a sheet, once and
+                 twice with a difference (double entry); prints what
                  Orca said and checks that it said the instruction and the six scores. Not in
                  the test command: run it by hand.
   keyboard       types real keys with xdotool (menus, buttons, options, Enter and Space, the
@@ -1235,6 +1236,29 @@ def orca_reads(binary):
                     mark = len(orca.lines())
             poll("the results", tul.results)
             orca_says(orca, mark, "the sheet's six scores as its results come up", [results_heard(scores, False)])
+            # The same sheet keyed twice, with a slip in the second pass on item 9.
+            time.sleep(0.6)
+            type_keys("F10 Down Down Down Return")  # «Двойной ввод»
+            type_keys("space")  # «Следующий испытуемый»
+            poll("item 1 of the next sheet", lambda: tul.item_number() == 1)
+            mark = len(orca.lines())
+            for digit in sheet:
+                type_keys(digit)
+                time.sleep(0.1)
+            orca_says(orca, mark, "the second pass", ["Утверждение № 1. Второй ввод: введите этот же бланк ещё раз."])
+            slipped = sheet[:8] + "0" + sheet[9:]
+            for digit in slipped[:19]:
+                type_keys(digit)
+                time.sleep(0.1)
+            mark = len(orca.lines())
+            type_keys(slipped[19])
+            difference = "Утверждение № 9. Расхождение 1 из 1: первый ввод %s, второй нет ответа." % ON_PAPER[int(sheet[8])]
+            orca_says(orca, mark, "the difference with both answers", [difference])
+            mark = len(orca.lines())
+            type_keys(sheet[8])
+            poll("the results", tul.results)
+            orca_says(orca, mark, "the settled sheet's scores and its check",
+                      [results_heard(scores, False) + " Проверен двойным вводом, исправлено: 1."])
             type_only("alt+F4", "the window manager closes the main window")
             tul.wait_exit()
         finally:
