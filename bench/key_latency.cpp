@@ -11,6 +11,12 @@
 // told), and prints a line for each in microseconds: the time to the window's first damage and
 // to its last before it fell quiet (what was drawn last, the screen the key leads to); a key
 // that brings no damage within a second prints "none".
+//
+//   bench_key_latency --round-trip COUNT
+//
+// prints, in microseconds, COUNT times a key event made through XTest (a press and release with the
+// keyboard's focus on no window) takes to be answered by the X server's next
+// reply: what the method itself costs, beside any program's.
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -52,9 +58,30 @@ std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> NextEvent(xcb_connect
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s WINDOW KEYCODE COUNT [SETTLE-MS]\n", argv[0]);
+    const bool roundTrip = argc == 3 && std::string(argv[1]) == "--round-trip";
+    if (argc < 4 && !roundTrip) {
+        std::fprintf(stderr, "usage: %s WINDOW KEYCODE COUNT [SETTLE-MS] | --round-trip COUNT\n", argv[0]);
         return 2;
+    }
+    if (roundTrip) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            std::fprintf(stderr, "no X server\n");
+            return 1;
+        }
+        // Keys to no window at all: the server takes them and delivers them nowhere.
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+        const int count = std::stoi(argv[2]);
+        constexpr std::uint8_t unmapped = 255;
+        for (int i = 0; i < count; ++i) {
+            const double start = NowMicroseconds();
+            xcb_test_fake_input(connection, XCB_KEY_PRESS, unmapped, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(connection, XCB_KEY_RELEASE, unmapped, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+            std::printf("%.0f\n", NowMicroseconds() - start);
+        }
+        xcb_disconnect(connection);
+        return 0;
     }
     const auto window = static_cast<xcb_window_t>(std::stoul(argv[1], nullptr, 0));
     const auto keycode = static_cast<std::uint8_t>(std::stoul(argv[2]));
