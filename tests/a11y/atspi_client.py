@@ -349,6 +349,13 @@ class Tul:
         lines = [fresh(acc).name for acc in find_all(box, pyatspi.ROLE_LABEL)] if box is not None else []
         return next((line for line in lines if line.startswith("Нет ответа")), None)
 
+    def checked(self):
+        """The line that says a sheet was checked by double entry; None while it is not shown."""
+        box = self.showing_box("Результаты теста")
+        lines = [fresh(acc).name for acc in find_all(box, pyatspi.ROLE_LABEL)
+                 if showing(acc)] if box is not None else []
+        return next((line for line in lines if line.startswith("Проверен")), None)
+
     def beside_the_scores(self):
         """The lines beside the scores (no answer, the double entry's check), top to bottom."""
         box = self.showing_box("Результаты теста")
@@ -1130,6 +1137,137 @@ def keyboard_fast_sheets(binary):
     finally:
         tul.close()
 
+def close_question(tul):
+    """The question that closing in the middle of a sheet keyed twice asks, while it shows."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.get_process_id() != tul.process.pid:
+            continue
+        for window in app:
+            if window is not None and window.getRole() != pyatspi.ROLE_FRAME and showing(window) and \
+                    find_one(window, pyatspi.ROLE_LABEL, "Бланк не проверен до конца. Закрыть программу?"):
+                return window
+    return None
+
+
+def focused_button(window):
+    return next((fresh(acc).name for acc in walk(window) if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                 and states(acc).contains(pyatspi.STATE_FOCUSED)), None)
+
+
+def keyboard_double_entry(binary):
+    """Double entry by real keys: a sheet keyed twice alike; a sheet with no answer on items 5
+    and 17 (0, the keypad's 0 and Delete) and a slip in each pass, one of them a no-answer,
+    settled to the paper's answers with Backspace in the middle of the settling; and «Двойной
+    ввод» taken off in the middle of a second pass, by keys in the menu. Closing in the middle of
+    a second pass asks: Escape keeps the sheet, «Закрыть» ends the program. What a screen reader
+    hears of it is screen_reader_double_entry's."""
+    equal = "52637415263741526374"
+    paper = "26150726153726150726"             # no answer on items 5 and 17
+    first = paper[:3] + "7" + paper[4:]        # item 4: the right «3» for the right «1»
+    second = paper[:14] + "0" + paper[15:]     # item 15: no answer for the left «3»
+    no_answer = {4: "0", 16: "KP_0"}           # how each pass keys the paper's blanks
+    tul = Tul(binary)
+    try:
+        layout("us")
+        tul.activate()
+        keys(tul, "F10 Down Down Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        keys(tul, "F10 Down", "menu open at «Двойной ввод»")
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        for digit in equal:
+            type_keys(digit)
+        poll("the second pass", lambda: tul.pass_line() == "Второй ввод: введите этот же бланк ещё раз."
+             and tul.item_number() == 1)
+        (ok if tul.results() is None else fail)("after the first pass no scores are shown")
+        print("keys %-20s -> %s; %s" % (equal, screen_of(tul), tul.pass_line()), flush=True)
+        for digit in equal:
+            type_keys(digit)
+        poll("the results", tul.results)
+        check_results(tul, scores_of(equal), True, "a sheet keyed twice alike")
+        check = poll("the line of the check", tul.checked, timeout=5)
+        (ok if check == "Проверен двойным вводом: расхождений нет" else fail)("the results say %r" % check)
+        time.sleep(RESULTS_HOLD)
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+
+        for item, digit in enumerate(first):
+            type_keys(no_answer.get(item, digit))
+        poll("the second pass", lambda: tul.pass_line() is not None and tul.item_number() == 1)
+        shot("double-entry-second-pass")
+        for item, digit in enumerate(second):
+            type_keys("Delete" if digit == "0" and item not in no_answer else no_answer.get(item, digit))
+        first_difference = "Расхождение 1 из 2: первый ввод «3» справа, второй «1» справа. Введите ответ по бланку."
+        poll("the first difference", lambda: tul.item_number() == 4 and tul.pass_line() == first_difference)
+        ok("the first difference is shown, item 4: " + first_difference)
+        shot("double-entry-difference")
+        keys(tul, "6", "blank-entry screen, item 15")  # a slip while settling item 4
+        (ok if tul.pass_line().startswith("Расхождение 2 из 2: первый ввод «3» слева, второй нет ответа")
+         else fail)("the second difference: " + tul.pass_line())
+        keys(tul, "BackSpace", "blank-entry screen, item 4")
+        (ok if tul.pass_line() == first_difference else fail)("Backspace goes back to the first difference")
+        keys(tul, paper[3], "blank-entry screen, item 15")
+        keys(tul, "Return KP_Enter", "blank-entry screen, item 15")  # keys nothing
+        keys(tul, paper[14], "results screen")
+        scores = scores_of(paper)
+        (ok if scores.count(NOT_SCORED) == 3 else fail)("the paper leaves three scores out: %s" % scores)
+        check_results(tul, scores, True, "two differences settled to the paper")
+        missing = poll("the line of missing answers", tul.missing, timeout=5)
+        (ok if missing == "Нет ответа: 2 (№ 5, 17)" else fail)("the results say %r" % missing)
+        check = poll("the line of the check", tul.checked, timeout=5)
+        (ok if check == "Проверен двойным вводом, исправлено: 2" else fail)("the results say %r" % check)
+        shot("double-entry-settled")
+        time.sleep(RESULTS_HOLD)
+        keys(tul, "space", "blank-entry screen, item 1; " + ON_THE_BOX)
+
+        for digit in first:
+            type_keys(digit)
+        poll("the second pass", lambda: tul.pass_line() is not None and tul.item_number() == 1)
+        keys(tul, "1 2 3", "blank-entry screen, item 4")
+        type_only("alt+F4", "the window manager asks the main window to close")
+        asked = poll("the question on closing", lambda: close_question(tul))
+        (ok if focused_button(asked) == "Отмена" else fail)(
+            "closing in the second pass asks first, the focus on %r" % focused_button(asked))
+        shot("double-entry-close-question")
+        type_only("Escape", "the question is answered «Отмена»")
+        poll("the question to close", lambda: close_question(tul) is None)
+        keys(tul, "", "blank-entry screen, item 4")
+        (ok if tul.pass_line().startswith("Второй ввод") else fail)("Escape keeps the window and the sheet, item 4 "
+                                                                     "of its second pass")
+        keys(tul, "F10 Down", "menu open at «Двойной ввод»")
+        keys(tul, "Return", "results screen")  # taken off in the middle of the second pass
+        check_results(tul, scores_of(first), True, "double entry left in the second pass: the first pass stands")
+        (ok if tul.checked() is None else fail)("a sheet keyed once is not said to be checked")
+        shot("double-entry-left")
+        time.sleep(RESULTS_HOLD)
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        for digit in equal:
+            type_keys(digit)
+        poll("the results", tul.results)
+        (ok if tul.pass_line() is None and tul.checked() is None else fail)(
+            "off again, the next sheet is keyed once: " + screen_of(tul))
+        time.sleep(RESULTS_HOLD)
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        keys(tul, "F10 Down", "menu open at «Двойной ввод»")
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        for digit in equal:
+            type_keys(digit)
+        poll("the second pass", lambda: tul.pass_line() is not None and tul.item_number() == 1)
+        keys(tul, "5", "blank-entry screen, item 2")
+        type_only("alt+F4", "the window manager asks the main window to close")
+        asked = poll("the question on closing", lambda: close_question(tul))
+        for _ in range(3):
+            if focused_button(asked) == "Закрыть":
+                break
+            type_keys("Tab")
+            time.sleep(0.2)
+        (ok if focused_button(asked) == "Закрыть" else fail)("Tab reaches «Закрыть» in the question")
+        type_only("space", "«Закрыть» closes the main window")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("«Закрыть» in the second pass ends tul with exit code %d" % code)
+    except Abort as error:
+        print("# the screen was: " + screen_of(tul))
+        raise error
+    finally:
+        tul.close()
+
 
 # --- Orca itself --------------------------------------------------------------------------------
 
@@ -1282,7 +1420,8 @@ def main():
     runs = {"screen-reader": [screen_reader_blank, screen_reader_blank_by_keys, screen_reader_double_entry,
                               screen_reader_on_screen,
                               screen_reader_on_screen_by_focus],
-            "keyboard": [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets, keyboard_on_screen],
+            "keyboard": [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets, keyboard_on_screen,
+                         keyboard_double_entry],
             "orca": [orca_reads]}[scenario]
     for run in runs:
         print("# --- " + run.__name__.replace("_", " "), flush=True)

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cstdint>
 #include <optional>
 
 namespace tul::ui {
@@ -119,6 +120,15 @@ public:
     Pass SheetPass = Pass::First;
     AnswerSheet FirstPass;
     std::optional<SheetCheck> Check;
+    // The check of the sheet whose results are shown, for the row it makes: whether it was keyed
+    // twice and its passes compared, and how many items differed and were settled against the
+    // paper (0 for equal passes and for a sheet keyed once).
+    bool SheetChecked() const;
+    std::uint8_t SettledItems() const;
+
+protected:
+    // blank.cpp: closing in the middle of a sheet being keyed twice asks first.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // tul.cpp
@@ -130,6 +140,7 @@ private:
     void OptionClick(platform::RadioButton* option, int code);
     // blank.cpp
     void AnswerButtonClick(int code);
+    bool MayCloseMidSheet();
 };
 
 // The one main window; set from the start of its construction.
