@@ -1205,7 +1205,10 @@ def keyboard_double_entry(binary):
         (ok if tul.pass_line() == first_difference else fail)("Backspace goes back to the first difference")
         keys(tul, paper[3], "blank-entry screen, item 15")
         keys(tul, "Return KP_Enter", "blank-entry screen, item 15")  # keys nothing
-        keys(tul, paper[14], "results screen")
+        keys(tul, paper[14] + " Return", "results screen")  # Return typed ahead: the results stay
+        time.sleep(0.3)
+        (ok if screen_of(tul).startswith("results screen") else fail)(
+            "Return typed right after the last difference does not skip the results: " + screen_of(tul))
         scores = scores_of(paper)
         (ok if scores.count(NOT_SCORED) == 3 else fail)("the paper leaves three scores out: %s" % scores)
         check_results(tul, scores, True, "two differences settled to the paper")
