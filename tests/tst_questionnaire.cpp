@@ -5,6 +5,7 @@
 #include "printable1251.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/content.h"
+#include "questionnaire/doubleentry.h"
 #include "questionnaire/keys.h"
 #include "questionnaire/scoring.h"
 #include "system.h"
@@ -17,8 +18,10 @@
 #include <QTest>
 
 #include <cstdint>
+#include <random>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 Q_DECLARE_METATYPE(tul::AnswerSheet)
 Q_DECLARE_METATYPE(tul::Scores)
@@ -154,6 +157,10 @@ private slots:
 
     void eachItemCountsTowardsItsScales_data();
     void eachItemCountsTowardsItsScales();
+
+    void sheetCheckSettlesRandomSlipsToThePaper_data();
+    void sheetCheckSettlesRandomSlipsToThePaper();
+    void sheetCheckRefusesWhatIsNotItsTurn();
 
     void statement_data();
     void statement();
@@ -470,6 +477,90 @@ void tst_Questionnaire::windows1251TableMatchesTheSystemCodec()
     bool error = true;
     QCOMPARE(FromWindows1251(all.view(), &error), QString::fromUtf8(TUL_ALL_PRINTABLE_1251));
     QVERIFY(!error);
+}
+
+void tst_Questionnaire::sheetCheckSettlesRandomSlipsToThePaper_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 10; ++seed)
+        QTest::addRow("seed %u: 500 sheets", seed) << seed;
+}
+
+// The paper, and two passes keyed from it with random slips (a wrong code 0 to 7, in either pass
+// or in both at the same item): the differences are exactly the items where the passes disagree,
+// and settling each by the paper's answer, with slips there too taken back by Back, always gives
+// the paper.
+void tst_Questionnaire::sheetCheckSettlesRandomSlipsToThePaper()
+{
+    QFETCH(quint32, seed);
+    std::mt19937 random(seed);
+    auto pick = [&random](unsigned count) { return static_cast<tul::AnswerCode>(random() % count); };
+    int alikeSlips = 0, sheetsAsOnPaper = 0;
+    for (int sheet = 0; sheet < 500; ++sheet) {
+        tul::AnswerSheet paper, first, second;
+        for (int item = 1; item <= tul::ItemCount; ++item) {
+            paper[item] = pick(8);
+            first[item] = pick(6) == 0 ? pick(8) : paper[item];
+            second[item] = pick(6) == 0 ? pick(8) : paper[item];
+        }
+        tul::SheetCheck check(first, second);
+        std::vector<std::uint8_t> differing;
+        for (int item = 1; item <= tul::ItemCount; ++item)
+            if (first[item] != second[item])
+                differing.push_back(static_cast<std::uint8_t>(item));
+        QCOMPARE(check.Differences(), differing);
+        QCOMPARE(check.PassesEqual(), differing.empty());
+        std::size_t steps = 0;
+        while (!check.Settled()) {
+            QCOMPARE(check.Position(), steps);
+            const std::uint8_t item = check.ItemToSettle();
+            QCOMPARE(item, differing[steps]);
+            if (pick(4) == 0) {  // a slip while settling, and Backspace: the same difference again
+                check.Settle(pick(8));
+                QVERIFY(check.Back());
+                QCOMPARE(check.ItemToSettle(), item);
+            }
+            if (steps > 0 && pick(5) == 0) {  // back to the difference before, settled again
+                QVERIFY(check.Back());
+                QCOMPARE(check.ItemToSettle(), differing[steps - 1]);
+                check.Settle(paper[differing[steps - 1]]);
+            }
+            check.Settle(paper[item]);
+            ++steps;
+        }
+        QCOMPARE(steps, differing.size());
+        const tul::AnswerSheet result = check.Result();
+        // The paper's answers, but where both passes slipped alike: nothing asks for those.
+        int alike = 0;
+        for (int item = 1; item <= tul::ItemCount; ++item) {
+            const bool slippedAlike = first[item] == second[item] && first[item] != paper[item];
+            alike += slippedAlike ? 1 : 0;
+            QCOMPARE(result[item], slippedAlike ? first[item] : paper[item]);
+        }
+        alikeSlips += alike;
+        if (alike == 0)
+            ++sheetsAsOnPaper;
+    }
+    qInfo("%d of 500 sheets settled to the paper; %d items slipped alike in both passes", sheetsAsOnPaper, alikeSlips);
+    QVERIFY(sheetsAsOnPaper > 450);
+}
+
+void tst_Questionnaire::sheetCheckRefusesWhatIsNotItsTurn()
+{
+    tul::AnswerSheet first, second;
+    first[3] = 1;
+    second[3] = 7;
+    tul::SheetCheck check(first, second);
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, check.Result());  // not settled yet
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, check.Settle(8));
+    QVERIFY(!check.Back());  // nothing settled to go back to
+    check.Settle(4);
+    QVERIFY(check.Settled());
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, check.ItemToSettle());
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, check.Settle(4));
+    QCOMPARE(check.Result()[3], 4);
+    QVERIFY(check.Back());
+    QCOMPARE(check.ItemToSettle(), 3);
 }
 
 QTEST_APPLESS_MAIN(tst_Questionnaire)
