@@ -66,6 +66,18 @@ private:
     std::function<void()> seen_;
 };
 
+// A self-sizing label that counts how often it is measured.
+class CountedLabel : public Label {
+public:
+    using Label::Label;
+    QSize sizeHint() const override
+    {
+        ++measured;
+        return Label::sizeHint();
+    }
+    mutable int measured = 0;
+};
+
 }  // namespace
 
 class tst_Platform : public QObject {
@@ -92,6 +104,7 @@ private slots:
     void autoSizeLabelFollowsItsCaption();
     void hiddenLabelIsMeasuredWhenShown_data();
     void hiddenLabelIsMeasuredWhenShown();
+    void labelIsMeasuredOncePerCaption();
     void fixedLabelKeepsItsSize();
 
     void heldKeyCountsOnceTwoPressesTwice_data();
@@ -555,6 +568,41 @@ void tst_Platform::hiddenLabelIsMeasuredWhenShown()
     const QSize longer = wordWrap ? QSize(40, label->heightForWidth(40)) : label->sizeHint();
     QVERIFY(longer != fitted);
     QCOMPARE(Bounds(label), QRect(QPoint(80, 24), longer));
+}
+
+// Measuring shapes the caption as painting does; a caption shown before takes the size it had.
+void tst_Platform::labelIsMeasuredOncePerCaption()
+{
+    QWidget window;
+    window.resize(300, 100);
+    auto* label = new CountedLabel(&window);
+    label->move(10, 10);
+    label->SetAutoSize(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList captions{"Утверждение № 1", "Утверждение № 2", "Утверждение № 20", "Цели: 24"};
+    QList<QSize> sizes;
+    const int before = label->measured;
+    for (const QString& caption : captions) {
+        label->SetCaption(caption);
+        sizes << label->size();
+    }
+    QCOMPARE(label->measured - before, captions.size());
+    for (int round = 0; round < 3; ++round)
+        for (qsizetype i = 0; i < captions.size(); ++i) {
+            label->SetCaption(captions[i]);
+            QCOMPARE(label->size(), sizes[i]);
+        }
+    QCOMPARE(label->measured - before, captions.size());  // none measured again
+
+    // In another font every caption is measured anew, and takes that font's size.
+    QFont larger = label->font();
+    larger.setPixelSize(30);
+    label->setFont(larger);
+    label->SetCaption(captions[0]);
+    QCOMPARE(label->measured - before, captions.size() + 1);
+    QCOMPARE(label->size(), QSize(label->fontMetrics().horizontalAdvance(captions[0]), label->sizeHint().height()));
+    QVERIFY(label->height() > sizes[0].height());
 }
 
 void tst_Platform::fixedLabelKeepsItsSize()

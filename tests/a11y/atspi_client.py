@@ -275,8 +275,11 @@ class Tul:
 
     def __init__(self, binary):
         self.directory = tempfile.TemporaryDirectory(prefix="tul-a11y-")
+        # Its output into a file, not a pipe: a program that says much is not held up by a
+        # full pipe that nobody reads until it ends.
+        self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen([binary], cwd=self.directory.name, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                        stdout=self.log, stderr=subprocess.STDOUT)
         self.frame = poll("tul's window in the accessibility tree", self._frame, timeout=20)
         ok("tul (pid %d) is in the tree: frame %r, described as %r"
            % (self.process.pid, self.frame.name, self.frame.description))
@@ -313,7 +316,9 @@ class Tul:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        output = self.process.stdout.read().decode("utf-8", "replace").strip()
+        self.log.seek(0)
+        output = self.log.read().decode("utf-8", "replace").strip()
+        self.log.close()
         if output:
             print("# tul's output:\n" + "\n".join("#   " + line for line in output.splitlines()))
         if "QString::arg:" in output:
