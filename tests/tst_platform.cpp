@@ -69,6 +69,7 @@ private:
     std::function<void()> seen_;
 };
 
+#ifndef _WIN32
 // The address space this process has mapped, in bytes (POSIX: VmSize); -1 where it cannot be told.
 long long AddressSpaceInUse()
 {
@@ -80,6 +81,7 @@ long long AddressSpaceInUse()
             return line.mid(7).trimmed().split(' ').front().toLongLong() * 1024;
     return -1;
 }
+#endif
 
 // A self-sizing label that counts how often it is measured.
 class CountedLabel : public Label {
