@@ -6,11 +6,14 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/keyrepeat.h"
+#include "platform/reserve.h"
 #include "system.h"
 #include "uifixtures.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -66,6 +69,18 @@ private:
     std::function<void()> seen_;
 };
 
+// The address space this process has mapped, in bytes (POSIX: VmSize); -1 where it cannot be told.
+long long AddressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').front().toLongLong() * 1024;
+    return -1;
+}
+
 // A self-sizing label that counts how often it is measured.
 class CountedLabel : public Label {
 public:
@@ -89,6 +104,7 @@ private slots:
     void exceptionDialogText();
     void escapedExceptionIsReportedAndTheLoopGoesOn_data();
     void escapedExceptionIsReportedAndTheLoopGoesOn();
+    void theReserveIsLentToEachBoxAndTakenBack();
 
     void radioButtonReportsOnlyBecomingSelected_data();
     void radioButtonReportsOnlyBecomingSelected();
@@ -218,6 +234,54 @@ void tst_Platform::escapedExceptionIsReportedAndTheLoopGoesOn()
     QTRY_VERIFY(laterEvents > 0);  // events are still dispatched after the report
     button.click();                // and the handler runs again
     QCOMPARE(dialogs.Seen().size(), std::size_t(2));
+}
+
+// What is kept back from start-up is given back to the system while an error box is up, and taken
+// again once it has closed: for every box, not only the first, and once for boxes inside boxes.
+void tst_Platform::theReserveIsLentToEachBoxAndTakenBack()
+{
+#ifdef _WIN32
+    QSKIP("Windows keeps nothing back: a window there needs no descriptor of its own");
+#else
+    tul::testsupport::FillTheToolkitsThreadPool();
+    QVERIFY(TakeReserve());
+    const int before = tul::testsupport::OpenFdCount();
+    const long long spaceBefore = AddressSpaceInUse();
+    QVERIFY(before > 0 && spaceBefore > 0);
+    {
+        const ReserveLent lent;
+        QCOMPARE(tul::testsupport::OpenFdCount(), before - 1);
+        QCOMPARE(AddressSpaceInUse(), spaceBefore - (16LL << 20));
+        {
+            const ReserveLent inside;
+            QCOMPARE(tul::testsupport::OpenFdCount(), before - 1);
+        }
+        QCOMPARE(tul::testsupport::OpenFdCount(), before - 1);
+    }
+    QCOMPARE(tul::testsupport::OpenFdCount(), before);
+    QCOMPARE(AddressSpaceInUse(), spaceBefore);
+
+    // Through the box itself, three times over: the descriptors counted while each box is up.
+    Button button;
+    OnClick(&button, [] { throw std::runtime_error("Too many open files"); });
+    QList<int> inside;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            inside << tul::testsupport::OpenFdCount();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start();
+    QList<int> after;
+    for (int box = 0; box < 3; ++box) {
+        button.click();
+        after << tul::testsupport::OpenFdCount();
+    }
+    QCOMPARE(inside, QList<int>(3, before - 1));
+    QCOMPARE(after, QList<int>(3, before));
+#endif
 }
 
 // One group of three options; each row does something to it and counts the reports.

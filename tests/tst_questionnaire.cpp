@@ -1,5 +1,6 @@
 // The questionnaire core: answer store, keys, keying and sums, and the content table, read with
-// the system's own Windows-1251 conversion (the program's decoder is tst_ansi's).
+// the system's own Windows-1251 conversion (the program's decoder is tst_ansi's) and held word for
+// word to a reference of the test's own.
 
 #include "printable1251.h"
 #include "questionnaire/answers.h"
@@ -8,6 +9,7 @@
 #include "questionnaire/keys.h"
 #include "questionnaire/scoring.h"
 #include "system.h"
+#include "textcompare.h"
 
 #include <QByteArray>
 #include <QList>
@@ -81,6 +83,46 @@ AnswerSheet Filled(AnswerCode code)
         sheet[item] = code;
     return sheet;
 }
+
+// The forty statements word for word, kept apart from the program's content table: the wording is
+// the instrument (the printed sheet and every comparison with earlier results depend on it), so a
+// change to it is made here too, on purpose, and a change by accident fails the item it is in.
+constexpr const char* ReferenceWording[tul::ItemCount][2] = {
+    {"Чаще всего я чувствую скуку и вялость.", "Чаще всего я чувствую бодрость и прилив сил."},
+    {"Я живу увлечённо, жизнь меня захватывает и волнует.",
+     "Я живу по привычке, жизнь идёт своим заведённым порядком."},
+    {"Я плохо представляю, к чему стремлюсь и что собираюсь делать в жизни.",
+     "Я ясно представляю, к чему стремлюсь и что собираюсь делать в жизни."},
+    {"Я не вижу в своей жизни ни смысла, ни цели.", "Я вижу в своей жизни и смысл, и цель."},
+    {"Мои дни не похожи друг на друга, в каждом есть что-то новое.",
+     "Мои дни похожи друг на друга как две капли воды."},
+    {"Выйдя на пенсию, я займусь делами, о которых давно мечтаю.",
+     "Выйдя на пенсию, я буду жить, ни о чём не заботясь."},
+    {"То, как сложилась моя жизнь, отвечает моим мечтам.",
+     "То, как сложилась моя жизнь, далеко не отвечает моим мечтам."},
+    {"Из задуманного в жизни мне мало что удаётся осуществить.",
+     "Из задуманного в жизни мне многое удаётся осуществить."},
+    {"В моей жизни царит пустота, в ней нет ничего интересного.",
+     "В моей жизни много интересного, она насыщена делами и событиями."},
+    {"Оглядываясь сегодня на прожитое, я вижу, что оно наполнено смыслом.",
+     "Оглядываясь сегодня на прожитое, я вижу, что оно лишено смысла."},
+    {"Начни я жизнь заново, мне хотелось бы, чтобы она была совсем другой.",
+     "Начни я жизнь заново, мне хотелось бы, чтобы она была такой же, как сейчас."},
+    {"Окружающий мир сбивает меня с толку и тревожит.", "Окружающий мир мне вполне понятен и не вызывает тревоги."},
+    {"Взятые на себя обязательства я всегда выполняю.",
+     "Взятые на себя обязательства я часто оставляю невыполненными."},
+    {"Свой жизненный путь человек волен выбирать сам.",
+     "Свой жизненный путь человек выбирает не сам: всё решают природные задатки и обстоятельства."},
+    {"Целеустремлённость — черта, которая мне присуща.", "Целеустремлённость — черта, которой мне недостаёт."},
+    {"Своё призвание и ясные цели в жизни мне пока найти не удалось.",
+     "Своё призвание и ясные цели в жизни мне уже удалось найти."},
+    {"Взгляды на жизнь у меня пока не устоялись.", "Взгляды на жизнь у меня уже устоялись."},
+    {"Мне кажется, что в жизни у меня уже есть и призвание, и интересные цели.",
+     "Мне кажется, что в жизни у меня пока нет ни призвания, ни интересных целей."},
+    {"Ход моей жизни определяю прежде всего я.", "Ход моей жизни определяют прежде всего внешние события."},
+    {"Повседневные дела доставляют мне радость и чувство удовлетворения.",
+     "Повседневные дела доставляют мне одни хлопоты и огорчения."},
+};
 
 // The system's own conversion, so that the table the statements were encoded with is checked
 // against a second one.
@@ -350,9 +392,10 @@ void tst_Questionnaire::statement_data()
 {
     QTest::addColumn<int>("item");
     QTest::addColumn<bool>("left");
+    QTest::addColumn<QString>("wording");
     for (int item = 1; item <= tul::ItemCount; ++item) {
-        QTest::addRow("item %d left", item) << item << true;
-        QTest::addRow("item %d right", item) << item << false;
+        QTest::addRow("item %d left", item) << item << true << QString::fromUtf8(ReferenceWording[item - 1][0]);
+        QTest::addRow("item %d right", item) << item << false << QString::fromUtf8(ReferenceWording[item - 1][1]);
     }
 }
 
@@ -360,6 +403,7 @@ void tst_Questionnaire::statement()
 {
     QFETCH(int, item);
     QFETCH(bool, left);
+    QFETCH(QString, wording);
     const auto& statement = left ? tul::Items[item].Left : tul::Items[item].Right;
     const std::string_view bytes = statement.view();
 
@@ -370,6 +414,7 @@ void tst_Questionnaire::statement()
     bool error = true;
     const QString text = FromWindows1251(bytes, &error);
     QVERIFY2(!error, qPrintable(text));
+    TUL_COMPARE_TEXT(text, wording);
     QCOMPARE(text.size(), qsizetype{statement.length});  // one character per byte
     for (const QChar c : text) {
         QVERIFY2(c != QChar::ReplacementCharacter && c.category() != QChar::Other_Control,
