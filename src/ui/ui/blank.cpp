@@ -89,12 +89,14 @@ void TtulForm::next1Click()
 {
     if (!(Visible(Box3) && CurrentItem >= 20))
         return;
+    RecordShownSheet();
     Box3->hide();
     next1->hide();
     Box2->show();
     Answers.Clear();
     PutPlaceholderCaptions();
     blankClick();
+    WriteThroughRecord();  // before the next sheet is keyed; a failure is reported over it, the row kept
 }
 
 }  // namespace tul::ui

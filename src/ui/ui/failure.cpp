@@ -105,7 +105,7 @@ QString Doing(std::optional<ReportOperation> operation)
 // leaves the last item with its answer on screen.
 QString HowToGoOn(EntryMode mode)
 {
-    return mode == EntryMode::BlankEntry ? QStringLiteral("нажмите последний ответ ещё раз")
+    return mode == EntryMode::Blank ? QStringLiteral("нажмите последний ответ ещё раз")
                                          : QStringLiteral("нажмите «Продолжить» ещё раз");
 }
 
@@ -120,8 +120,29 @@ QString FailureLine(int code, std::optional<ReportOperation> operation, const QS
         .arg(Doing(operation), QString::fromUtf8(text::ReportFileName), where, CauseOf(code), HowToGoOn(mode));
 }
 
+QString ResultsFailureLine(int code, text::ResultsOperation operation, const QString& path)
+{
+    const QString doing = operation == text::ResultsOperation::Opening ? QStringLiteral("открыть файл результатов")
+                                                                       : QStringLiteral("записать результаты в файл");
+    return QStringLiteral("Не удалось %1 %2: %3. Результаты сеанса не потеряны: они в окне «Результаты сеанса». "
+                          "Устраните причину: строки будут записаны вместе со следующим испытуемым, "
+                          "или запишите их сейчас кнопкой «Сохранить…» в том окне.")
+        .arg(doing, path, CauseOf(code));
+}
+
+QString ForeignFileLine(const QString& path)
+{
+    return QStringLiteral("Файл %1 не изменён: его первая строка не совпадает со строкой заголовков "
+                          "результатов этой программы. Выберите другой файл или введите новое имя.")
+        .arg(path);
+}
+
 QString ExplainFailure(const std::exception& error)
 {
+    if (const auto* foreign = dynamic_cast<const text::ForeignFileError*>(&error))
+        return ForeignFileLine(QString::fromStdString(foreign->Path()));
+    if (const auto* results = dynamic_cast<const text::ResultsFileError*>(&error))
+        return ResultsFailureLine(results->ErrorCode(), results->Operation(), QString::fromStdString(results->Path()));
     const auto* failure = dynamic_cast<const text::InOutError*>(&error);
     if (!failure || !tulForm)
         return {};
@@ -130,7 +151,7 @@ QString ExplainFailure(const std::exception& error)
         operation = step->Operation();
     // The mode rule of the results screen: "Ввод с бланков" shown and greyed is blank-entry mode.
     const EntryMode mode =
-        tulForm->blank->isVisible() && !tulForm->blank->isEnabled() ? EntryMode::BlankEntry : EntryMode::OnScreen;
+        tulForm->blank->isVisible() && !tulForm->blank->isEnabled() ? EntryMode::Blank : EntryMode::OnScreen;
     // The path as the step resolved "report.txt" against; empty if the system cannot tell it
     // (a working directory removed, or one longer than the system can name).
     const QString current = QDir::currentPath();

@@ -4,7 +4,9 @@
 // not be done, in which folder, and how the user goes on in the running mode. The message itself
 // stays the input/output error's own ("File access denied.").
 
+#include "questionnaire/runrow.h"
 #include "text/report.h"
+#include "text/resultsfile.h"
 
 #include <QString>
 
@@ -15,14 +17,19 @@ namespace tul::ui {
 
 using text::ReportOperation;
 
-// The two ways of entering answers; each goes on after a failure in its own way.
-enum class EntryMode { OnScreen, BlankEntry };
+// The two ways of entering answers (those a run's rows record); each goes on after a failure in
+// its own way.
+using EntryMode = tul::EntryMode;
 
 // The line for an input/output error with this code, raised while doing `operation` (nothing:
 // not known, and the line is worded to be true of any of them) on "report.txt" in `folder` (its
 // full path in the system's own notation, its spaces made no-break spaces in the line; empty if
 // the system cannot tell it).
 QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode);
+
+// The line for a failure of the results file at `path`, and for a file refused as another table.
+QString ResultsFailureLine(int code, text::ResultsOperation operation, const QString& path);
+QString ForeignFileLine(const QString& path);
 
 // The line for an exception that escaped a handler of the main window: empty for anything but an
 // input/output error, or with no main window. Reads the folder and the running mode as they are

@@ -58,7 +58,8 @@ void ShowResults()
 
     // Keyed on a copy: the store takes the keyed codes only once the results are shown,
     // so a renewed try after a failed report step scores the codes as they were stored.
-    const AnswerSheet keyed = KeyedCodes(Answers);
+    const AnswerSheet stored = Answers;
+    const AnswerSheet keyed = KeyedCodes(stored);
     const Scores scores = SumScores(keyed);
 
     SetLeft(form.Box3, 40);
@@ -74,6 +75,8 @@ void ShowResults()
     AppendScore(form.s3lab, scores.Result);
     AppendScore(form.s4lab, scores.SelfControl);
     AppendScore(form.s5lab, scores.LifeControl);
+    // The row these results make; on screen it counts at once, a sheet once the operator goes on.
+    form.HoldShownSheet(Visible(form.Box1) ? tul::EntryMode::OnScreen : tul::EntryMode::Blank, stored);
 
     form.SetOuterHeight(250);
     form.SetOuterWidth(450);

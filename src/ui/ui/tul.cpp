@@ -68,6 +68,7 @@ const ControlDesign MainWindowDesign[] = {
     {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, "Результат                       ", nullptr, NoTabStop, AutoSize},
     {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, NoTabStop, AutoSize},
     {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, NoTabStop, AutoSize},
+    {"numberLab",   Kind::Label,      "Box3", 264,  32,  97, 13, "", nullptr, NoTabStop, AutoSize},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
 // clang-format on
@@ -162,6 +163,14 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     platform::BuildControls(MainWindowDesign, ClientArea());
     platform::DescribeControls(MainWindowSpeech, this);
     TakeControls();
+    // The results panel's own menu, and Ctrl+C while it shows: the respondent's row to paste.
+    copyResults = new QAction(QStringLiteral("Копировать результаты"), Box3);
+    copyResults->setObjectName("copyResults");
+    copyResults->setShortcut(QKeySequence::Copy);
+    copyResults->setShortcutContext(Qt::WindowShortcut);
+    copyResults->setEnabled(false);
+    Box3->addAction(copyResults);
+    Box3->setContextMenuPolicy(Qt::ActionsContextMenu);
     Box2->setToolTip(QString::fromUtf8(BlankKeysHint));
     BindEvents();
     // The error box of a failed report step says, below the message, what could not be done
@@ -194,6 +203,10 @@ void TtulForm::BuildMenu()
     test = addMenu("test", QStringLiteral("Тест"));
     bgntest = addItem(test, "bgntest", QStringLiteral("Выполнить"));
     blank = addItem(test, "blank", QStringLiteral("Ввод с бланков"));
+    session = addItem(test, "session", QStringLiteral("Результаты сеанса"));
+    session->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    saveTo = addItem(test, "saveTo", QStringLiteral("Сохранять в файл…"));
+    saveTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     exit = addItem(test, "exit", QStringLiteral("Выход"));
     N1 = addMenu("N1", QStringLiteral("?"));
     about = addItem(N1, "about", QStringLiteral("О программе"));
@@ -238,6 +251,7 @@ void TtulForm::TakeControls()
     Take(s3lab, this, "s3lab");
     Take(s4lab, this, "s4lab");
     Take(s5lab, this, "s5lab");
+    Take(numberLab, this, "numberLab");
     Take(next3, this, "next3");
 }
 
@@ -266,6 +280,10 @@ void TtulForm::BindEvents()
     OnClick(B5, [this] { B5Click(); });
     OnClick(B6, [this] { B6Click(); });
     OnClick(B7, [this] { B7Click(); });
+    OnClick(session, [this] { sessionClick(); });
+    OnClick(saveTo, [this] { saveToClick(); });
+    OnClick(copyResults, [this] { copyResultsClick(); });
+    SetCloseQuery([this] { return FormCloseQuery(); });
     platform::OnDigitKey(this, [this](int digit) { FormDigitKeyDown(digit); });
     platform::OnKey(this, Qt::Key_Backspace, [this] { FormBackspaceKeyDown(); });
 }

@@ -5,12 +5,18 @@
 
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "questionnaire/runrow.h"
+#include "ui/runrecord.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 
+#include <optional>
+
 namespace tul::ui {
+
+class TSessionWindow;
 
 // The main window: the menu where every action starts, and the controls that the
 // questionnaire shows, hides, moves and fills. Its controls are both the view and part
@@ -31,6 +37,8 @@ public:
     QMenu* test;
     QAction* bgntest;
     QAction* blank;
+    QAction* session;  // «Результаты сеанса»: the table of the run
+    QAction* saveTo;   // «Сохранять в файл…»: the run's CSV file
     QAction* exit;
     QMenu* N1;
     QAction* about;
@@ -47,7 +55,12 @@ public:
     platform::Label* s3lab;
     platform::Label* s4lab;
     platform::Label* s5lab;
+    platform::Label* numberLab;  // «Испытуемый № 3»: the row's number, to be written on the paper
+    QAction* copyResults;        // «Копировать результаты» in the results panel's menu, Ctrl+C
     platform::Button* next3;
+
+    // The run's record: every respondent scored in this run.
+    RunRecord Record;
 
     // The handlers, by the file that defines each.
     // tul.cpp: the window as created, and the menu items "Выход" and "О программе".
@@ -81,6 +94,18 @@ public:
     void FormDigitKeyDown(int digit);
     void FormBackspaceKeyDown();
 
+    // runout.cpp: the results out of the program, and closing with results in no file.
+    void sessionClick();
+    void saveToClick();
+    void copyResultsClick();
+    bool FormCloseQuery();
+    // The results now on screen, in the row they make: held in blank-entry mode until the
+    // operator goes on, recorded by RecordShownSheet.
+    void HoldShownSheet(tul::EntryMode mode, const AnswerSheet& positions);
+    void RecordShownSheet();
+    // The rows not yet in the run's file go there now; the table window follows.
+    void WriteThroughRecord();
+
 private:
     // tul.cpp
     void BuildMenu();
@@ -90,6 +115,12 @@ private:
     void OptionClick(platform::RadioButton* option, int code);
     // blank.cpp
     void AnswerButtonClick(int code);
+    // runout.cpp
+    void FollowRecord();
+
+    std::optional<RunRow> shownSheet_;  // the results on screen, recorded or not
+    bool shownHeld_ = false;            // ... and not recorded yet
+    TSessionWindow* sessionWindow_ = nullptr;  // made when first asked for
 };
 
 // The one main window; set from the start of its construction.
