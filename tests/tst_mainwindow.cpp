@@ -274,12 +274,18 @@ void tst_MainWindow::menuTree()
             QVERIFY(item->isEnabled());
             QVERIFY(!item->isSeparator());
             QVERIFY(!item->isCheckable());
-            QVERIFY(item->shortcut().isEmpty());
+            // Only the items that reach the run's results have shortcuts.
+            if (item->objectName() == "session")
+                QCOMPARE(item->shortcut(), QKeySequence("Ctrl+R"));
+            else if (item->objectName() == "saveTo")
+                QCOMPARE(item->shortcut(), QKeySequence("Ctrl+S"));
+            else
+                QVERIFY(item->shortcut().isEmpty());
             QVERIFY(!item->text().contains(u'&'));
         }
     }
-    QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  exit Выход", "N1 ?",
-                                "  about О программе"}));
+    QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  session Результаты сеанса",
+                                "  saveTo Сохранять в файл…", "  exit Выход", "N1 ?", "  about О программе"}));
     QCOMPARE(form.findChild<QAction*>("bgntest"), form.bgntest);
     QCOMPARE(form.findChild<QMenu*>("test")->menuAction(), form.test->menuAction());
 }
@@ -302,14 +308,14 @@ void tst_MainWindow::hiddenMenuItemIsAbsentAndComesBackInPlace()
                 names << item->objectName();
         return names;
     };
-    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "exit"}));
+    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "session", "saveTo", "exit"}));
     form.blank->setVisible(false);
-    QTRY_COMPARE(shown(), (QStringList{"bgntest", "exit"}));
+    QTRY_COMPARE(shown(), (QStringList{"bgntest", "session", "saveTo", "exit"}));
     form.blank->setVisible(true);
-    QTRY_COMPARE(shown(), (QStringList{"bgntest", "blank", "exit"}));
+    QTRY_COMPARE(shown(), (QStringList{"bgntest", "blank", "session", "saveTo", "exit"}));
 
     form.bgntest->setEnabled(false);  // greyed, still in its place, and cannot be chosen
-    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "exit"}));
+    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "session", "saveTo", "exit"}));
     bool chosen = false;
     connect(form.bgntest, &QAction::triggered, [&] { chosen = true; });
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form.bgntest).center());
