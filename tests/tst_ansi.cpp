@@ -1,7 +1,9 @@
 // Windows-1251 text as the windows show it: the program's own decoder against the system's own
 // conversion, byte by byte and for every statement, on each system the program is built for.
 
+#include "printable1251.h"
 #include "questionnaire/content.h"
+#include "questionnaire/short_string.h"
 #include "system.h"
 #include "ui/ansi.h"
 
@@ -34,6 +36,8 @@ private slots:
     void lengthIsKeptWithNulBytesAndAtTheEnds();
     void statementsDecodeAsTheSystemDecodesThem_data();
     void statementsDecodeAsTheSystemDecodesThem();
+    void statementsReadAsWritten();
+    void everyPrintableCharacterComesBack();
 };
 
 void tst_Ansi::everyAssignedByteDecodesAsTheSystemDecodesIt()
@@ -99,6 +103,26 @@ void tst_Ansi::statementsDecodeAsTheSystemDecodesThem()
     QVERIFY(!error);
     QVERIFY(!expected.isEmpty());
     QCOMPARE(FromWindows1251(bytes), expected);
+}
+
+// Whatever codecs the system has: the statements on screen as they were written.
+void tst_Ansi::statementsReadAsWritten()
+{
+    QCOMPARE(FromWindows1251(tul::Items[1].Left.view()), QString::fromUtf8(u8"Чаще всего я чувствую скуку и вялость."));
+    QCOMPARE(FromWindows1251(tul::Items[20].Right.view()),
+             QString::fromUtf8(u8"Повседневные дела доставляют мне одни хлопоты и огорчения."));
+    // Outside the Cyrillic block: "ё" and the dash.
+    QCOMPARE(FromWindows1251(tul::Items[15].Right.view()),
+             QString::fromUtf8(u8"Целеустремлённость — черта, которой мне недостаёт."));
+    for (int item = 1; item <= tul::ItemCount; ++item)
+        for (const auto* statement : {&tul::Items[item].Left, &tul::Items[item].Right})
+            QCOMPARE(FromWindows1251(statement->view()).size(), qsizetype{statement->length});
+}
+
+void tst_Ansi::everyPrintableCharacterComesBack()
+{
+    constexpr tul::ShortString<255> all{TUL_ALL_PRINTABLE_1251};
+    QCOMPARE(FromWindows1251(all.view()), QString::fromUtf8(TUL_ALL_PRINTABLE_1251));
 }
 
 QTEST_APPLESS_MAIN(tst_Ansi)

@@ -4,6 +4,7 @@
 
 #include "text/inouterror.h"
 #include "text/report.h"
+#include "textcompare.h"
 #include "ui/failure.h"
 #include "uifixtures.h"
 #include "workdir.h"
@@ -157,7 +158,7 @@ void tst_ErrorBox::lineForEachMessage()
     QFETCH(QString, message);
     QFETCH(QString, line);
     QCOMPARE(QString::fromUtf8(text::InOutError(code).what()), message);
-    QCOMPARE(ui::FailureLine(code, operation, folder, mode), line);
+    TUL_COMPARE_TEXT(ui::FailureLine(code, operation, folder, mode), line);
 }
 
 // The real windows, a real failure, and the box as the user meets it: the message, the line
@@ -216,8 +217,8 @@ void tst_ErrorBox::boxOfARealFailure()
         const SeenDialog& box = dialogs.Seen().front();
         QCOMPARE(box.text, message);
         const QString line = ui::FailureLine(code, operation, folder, mode);
-        QCOMPARE(box.informativeText, line);
-        QCOMPARE(box.accessibleDescription, line);
+        TUL_COMPARE_TEXT(box.informativeText, line);
+        TUL_COMPARE_TEXT(box.accessibleDescription, line);
         // A screen reader meets the line twice: the box's description and the label's name.
         QCOMPARE(box.spokenTexts.count(line), qsizetype(2));
         QVERIFY(box.informativeTextFits);
@@ -259,8 +260,8 @@ void tst_ErrorBox::longFolderKeepsTheBoxOnTheScreen()
     QVERIFY(QDir::setCurrent(directory.Path()));
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     const SeenDialog& box = dialogs.Seen().front();
-    QCOMPARE(box.informativeText,
-             ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep), EntryMode::Blank));
+    TUL_COMPARE_TEXT(box.informativeText, ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep),
+                                                          EntryMode::Blank));
     QVERIFY(box.informativeTextFits);
 }
 

@@ -1,12 +1,12 @@
-// The questionnaire core: answer store, keys, keying and sums, and the content table, also as
-// the program's own Windows-1251 decoder shows it.
+// The questionnaire core: answer store, keys, keying and sums, and the content table, read with
+// the system's own Windows-1251 conversion (the program's decoder is tst_ansi's).
 
+#include "printable1251.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/content.h"
 #include "questionnaire/keys.h"
 #include "questionnaire/scoring.h"
 #include "system.h"
-#include "ui/ansi.h"
 
 #include <QByteArray>
 #include <QList>
@@ -406,26 +406,15 @@ void tst_Questionnaire::statementsDecodeToTheirText()
         {tul::Items[15].Right.view(), u8"Целеустремлённость — черта, которой мне недостаёт."},
     };
     for (const auto& [bytes, text] : known) {
-        // The program's own decoder, which puts the statements on screen, and the system's codec.
-        QCOMPARE(tul::ui::FromWindows1251(bytes), QString::fromUtf8(text));
         bool error = true;
         QCOMPARE(FromWindows1251(bytes, &error), QString::fromUtf8(text));
         QVERIFY(!error);
     }
-    for (int item = 1; item <= tul::ItemCount; ++item)
-        for (const auto* statement : {&tul::Items[item].Left, &tul::Items[item].Right})
-            QCOMPARE(tul::ui::FromWindows1251(statement->view()).size(), qsizetype{statement->length});
 }
 
 void tst_Questionnaire::windows1251TableMatchesTheSystemCodec()
 {
-    // Every assigned printable character of Windows-1251, in the order of its bytes: 0x20 to 0x7E,
-    // 0x80 to 0xFF without the unassigned 0x98. No-break space and soft hyphen are escaped.
-#define ALL_PRINTABLE                                                                                                                                            \
-    u8" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"                                                        \
-    u8"ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї" \
-    u8"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя"
-    constexpr tul::ShortString<255> all{ALL_PRINTABLE};
+    constexpr tul::ShortString<255> all{TUL_ALL_PRINTABLE_1251};
 
     QByteArray expectedBytes;
     for (int byte = 0x20; byte <= 0xFF; ++byte)
@@ -433,13 +422,9 @@ void tst_Questionnaire::windows1251TableMatchesTheSystemCodec()
             expectedBytes.append(static_cast<char>(byte));
     QCOMPARE(QByteArray(all.view().data(), all.length), expectedBytes);
 
-    // The program's own decoder gives every character back, whatever codecs the system has.
-    QCOMPARE(tul::ui::FromWindows1251(all.view()), QString::fromUtf8(ALL_PRINTABLE));
-
     bool error = true;
-    QCOMPARE(FromWindows1251(all.view(), &error), QString::fromUtf8(ALL_PRINTABLE));
+    QCOMPARE(FromWindows1251(all.view(), &error), QString::fromUtf8(TUL_ALL_PRINTABLE_1251));
     QVERIFY(!error);
-#undef ALL_PRINTABLE
 }
 
 QTEST_APPLESS_MAIN(tst_Questionnaire)

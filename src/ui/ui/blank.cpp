@@ -15,7 +15,7 @@ using platform::Visible;
 void AdvanceBlankItem()
 {
     TtulForm& form = *tulForm;
-    if (CurrentItem < 20) {
+    if (CurrentItem < ItemCount) {
         CurrentItem = CurrentItem + 1;
         form.blankLabel->SetCaption(QStringLiteral("Утверждение № ") + QString::number(CurrentItem));
     } else {
@@ -37,7 +37,7 @@ void AdvanceBlankItem()
 void BackBlankItem()
 {
     TtulForm& form = *tulForm;
-    if (CurrentItem <= 1 || CurrentItem > 20)
+    if (CurrentItem <= 1 || CurrentItem > ItemCount)
         return;
     CurrentItem = CurrentItem - 1;
     Answers[CurrentItem] = 0;
@@ -87,7 +87,7 @@ void TtulForm::FormBackspaceKeyDown()
 
 void TtulForm::next1Click()
 {
-    if (!(Visible(Box3) && CurrentItem >= 20))
+    if (!(Visible(Box3) && CurrentItem >= ItemCount))
         return;
     RecordShownSheet();
     Box3->hide();

@@ -55,7 +55,7 @@ void TtulForm::nextClick()
         Box1->show();
         ShowItem();
     }
-    if (Visible(Box3) && CurrentItem >= 20) {
+    if (Visible(Box3) && CurrentItem >= ItemCount) {
         Box3->hide();
         Answers.Clear();
         PutPlaceholderCaptions();
@@ -81,7 +81,7 @@ void TtulForm::R7Click() { OptionClick(R7, 7); }
 
 void TtulForm::next3Click()
 {
-    if (CurrentItem < 20) {
+    if (CurrentItem < ItemCount) {
         next3->setEnabled(false);
         ClearOptions();
         CurrentItem = CurrentItem + 1;

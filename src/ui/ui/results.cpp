@@ -88,7 +88,7 @@ void ShowResults()
         form.next->show();
     SetTop(form.next1, 160);
     SetLeft(form.next1, (form.OuterWidth() - form.next1->width()) / 2);
-    if (form.blank->isVisible() && !form.blank->isEnabled())
+    if (form.BlankEntryMode())
         form.next1->show();
 }
 

@@ -288,6 +288,8 @@ void TtulForm::BindEvents()
     platform::OnKey(this, Qt::Key_Backspace, [this] { FormBackspaceKeyDown(); });
 }
 
+bool TtulForm::BlankEntryMode() const { return blank->isVisible() && !blank->isEnabled(); }
+
 void TtulForm::FormCreate()
 {
     tulForm->SetOuterHeight(250);

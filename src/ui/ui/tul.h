@@ -27,6 +27,10 @@ public:
     TtulForm();
     ~TtulForm() override;  // tulForm goes back to null: nothing can reach a destroyed window
 
+    // The running mode, as the menu shows it: "Ввод с бланков" shown and greyed is blank-entry
+    // mode; otherwise the run is on screen, or no mode has been chosen yet.
+    bool BlankEntryMode() const;
+
     platform::GroupBox* Box1;
     platform::Label* Lableft;
     platform::Label* Labright;
