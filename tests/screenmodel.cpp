@@ -486,7 +486,9 @@ View ScreenModel::Expected() const
         testMenu << QString("Выполнить") + (bgntestEnabled_ ? "" : " (greyed)");
     if (blankShown_)
         testMenu << QString("Ввод с бланков") + (blankEnabled_ ? "" : " (greyed)");
-    testMenu << "Результаты сеанса" << "Сохранять в файл…" << "Выход";
+    testMenu << "Результаты сеанса"
+             << "Сохранять в файл…"
+             << "Выход";
     view.emplace_back("menu Тест", testMenu.join(", "));
     view.emplace_back("menu ?", "О программе");
     view.emplace_back("about window", aboutShown_ ? "shown" : "hidden");

@@ -88,8 +88,8 @@ void tst_ErrorBox::lineForEachMessage_data()
         "File access denied", in("Не удалось открыть файл report.txt в папке %1: нет доступа. ") + OnScreenGoOn);
 #ifdef _WIN32
     // Windows' own codes pass through as they are.
-    row("a file another program holds, in blank-entry mode", 32, ReportOperation::Opening, Folder,
-        EntryMode::Blank, "I/O error 32",
+    row("a file another program holds, in blank-entry mode", 32, ReportOperation::Opening, Folder, EntryMode::Blank,
+        "I/O error 32",
         in("Не удалось открыть файл report.txt в папке %1: файл занят другой программой. ") + BlankGoOn);
     row("a range another program has locked, while reading on screen", 33, ReportOperation::Reading, Folder,
         EntryMode::OnScreen, "I/O error 33",
@@ -107,8 +107,8 @@ void tst_ErrorBox::lineForEachMessage_data()
     row("a name Windows does not take, on screen", 123, ReportOperation::Creating, Folder, EntryMode::OnScreen,
         "I/O error 123",
         in("Не удалось создать файл report.txt в папке %1: имя файла или папки недопустимо. ") + OnScreenGoOn);
-    row("a virus found by the antivirus, in blank-entry mode", 225, ReportOperation::Opening, Folder,
-        EntryMode::Blank, "I/O error 225",
+    row("a virus found by the antivirus, in blank-entry mode", 225, ReportOperation::Opening, Folder, EntryMode::Blank,
+        "I/O error 225",
         in("Не удалось открыть файл report.txt в папке %1: антивирус нашёл в файле вирус. ") + BlankGoOn);
 #else
     // The codes 100 and 101 of a failing disk, and errno values that pass through.
@@ -260,8 +260,8 @@ void tst_ErrorBox::longFolderKeepsTheBoxOnTheScreen()
     QVERIFY(QDir::setCurrent(directory.Path()));
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     const SeenDialog& box = dialogs.Seen().front();
-    TUL_COMPARE_TEXT(box.informativeText, ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep),
-                                                          EntryMode::Blank));
+    TUL_COMPARE_TEXT(box.informativeText,
+                     ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep), EntryMode::Blank));
     QVERIFY(box.informativeTextFits);
 }
 

@@ -284,8 +284,9 @@ void tst_MainWindow::menuTree()
             QVERIFY(!item->text().contains(u'&'));
         }
     }
-    QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  session Результаты сеанса",
-                                "  saveTo Сохранять в файл…", "  exit Выход", "N1 ?", "  about О программе"}));
+    QCOMPARE(tree,
+             (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  session Результаты сеанса",
+                          "  saveTo Сохранять в файл…", "  exit Выход", "N1 ?", "  about О программе"}));
     QCOMPARE(form.findChild<QAction*>("bgntest"), form.bgntest);
     QCOMPARE(form.findChild<QMenu*>("test")->menuAction(), form.test->menuAction());
 }

@@ -127,8 +127,7 @@ void tst_ResultsFilePosix::otherTableIsRefusedAndLeftAlone_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addRow("another program's table") << QByteArray("name;score\r\nИванов;80\r\n");
-    QTest::addRow("the header without its byte-order mark")
-        << QByteArray::fromStdString(Header().substr(3) + Row(1));
+    QTest::addRow("the header without its byte-order mark") << QByteArray::fromStdString(Header().substr(3) + Row(1));
     QTest::addRow("the header cut short") << QByteArray::fromStdString(Header().substr(0, 20));
     QTest::addRow("one column renamed") << QByteArray::fromStdString(Header()).replace("Цели", "Цель");
     QTest::addRow("a text file") << QByteArray("Список класса\n");
@@ -209,8 +208,9 @@ void tst_ResultsFilePosix::fullFileSystemKeepsNoPartOfALine()
         ::unlink(ballast.c_str());
         std::string fourth = Outcome(path, {Row(4)});
         const std::string last = Read(path);
-        return first + " | " + second + " | " + third + " | " + (wholeLines ? "whole" : "cut: " + after.substr(before.size())) +
-               " | " + fourth + " | " + (last.ends_with(Row(4)) && last.starts_with(Header() + Row(1) + Row(2)) ? "kept" : "damaged");
+        return first + " | " + second + " | " + third + " | " +
+               (wholeLines ? "whole" : "cut: " + after.substr(before.size())) + " | " + fourth + " | " +
+               (last.ends_with(Row(4)) && last.starts_with(Header() + Row(1) + Row(2)) ? "kept" : "damaged");
     });
     if (outcome.status == ChildOutcome::Status::CouldNotSetUp)
         QSKIP(outcome.text.c_str());

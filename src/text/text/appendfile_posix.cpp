@@ -67,7 +67,10 @@ AppendFile AppendFile::Open(const std::string& path)
     return AppendFile(fd, path);
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
+AppendFile::AppendFile(AppendFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_))
+{
+}
 
 AppendFile::~AppendFile()
 {
@@ -111,7 +114,7 @@ void AppendFile::Append(std::string_view bytes)
     int err = errno;
     if (first > 0) {
         // Part of it went in: the rest once more, which either completes the line or says why not.
-        const std::size_t done = static_cast<std::size_t>(first);
+        const auto done = static_cast<std::size_t>(first);
         const ssize_t rest = WriteOnce(fd, bytes.data() + done, bytes.size() - done);
         if (rest >= 0 && static_cast<std::size_t>(rest) == bytes.size() - done)
             return;
@@ -132,7 +135,9 @@ void AppendFile::Sync()
 void AppendFile::SyncName()
 {
     const std::size_t slash = path_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path_.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : path_.substr(0, slash);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return;  // the file's own data is synced; a folder that cannot be opened is left to the system

@@ -50,8 +50,8 @@ bool WriteOnce(HANDLE handle, const char* data, std::size_t size, DWORD& written
 // the file's end.
 void CutBack(const std::wstring& name, std::uint64_t size)
 {
-    const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, kShare | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, kShare | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return;
     LARGE_INTEGER end{};

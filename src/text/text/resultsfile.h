@@ -43,8 +43,7 @@ private:
 // refused and left exactly as it was.
 class ForeignFileError : public std::runtime_error {
 public:
-    explicit ForeignFileError(std::string path)
-        : std::runtime_error("В файле другие столбцы"), path_(std::move(path))
+    explicit ForeignFileError(std::string path) : std::runtime_error("В файле другие столбцы"), path_(std::move(path))
     {
     }
     const std::string& Path() const noexcept { return path_; }

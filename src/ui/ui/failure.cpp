@@ -106,7 +106,7 @@ QString Doing(std::optional<ReportOperation> operation)
 QString HowToGoOn(EntryMode mode)
 {
     return mode == EntryMode::Blank ? QStringLiteral("нажмите последний ответ ещё раз")
-                                         : QStringLiteral("нажмите «Продолжить» ещё раз");
+                                    : QStringLiteral("нажмите «Продолжить» ещё раз");
 }
 
 }  // namespace

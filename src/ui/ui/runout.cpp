@@ -79,7 +79,7 @@ void TtulForm::sessionClick()
 void TtulForm::saveToClick()
 {
     QWidget* parent = sessionWindow_ && sessionWindow_->isActiveWindow() ? static_cast<QWidget*>(sessionWindow_)
-                                                                          : static_cast<QWidget*>(this);
+                                                                         : static_cast<QWidget*>(this);
     const QString path = ChooseResultsFile(parent, QStringLiteral("Сохранять результаты сеанса в файл"));
     if (path.isEmpty())
         return;

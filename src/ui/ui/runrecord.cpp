@@ -23,10 +23,7 @@ const RunRow& RunRecord::Add(tul::EntryMode mode, const AnswerSheet& positions, 
     return rows_.back();
 }
 
-std::string RunRecord::FileHeader()
-{
-    return std::string(text::Utf8ByteOrderMark) + text::CsvLine(RunColumnNames());
-}
+std::string RunRecord::FileHeader() { return std::string(text::Utf8ByteOrderMark) + text::CsvLine(RunColumnNames()); }
 
 std::string RunRecord::CsvLineOf(const RunRow& row) { return text::CsvLine(RunRowCells(row)); }
 

@@ -50,9 +50,9 @@ private:
     void Write(const std::string& path, std::span<const std::size_t> indexes);
 
     std::vector<RunRow> rows_;
-    std::vector<bool> saved_;     // the row is in some file for good
+    std::vector<bool> saved_;  // the row is in some file for good
     std::string runFile_;
-    std::size_t inRunFile_ = 0;   // rows [0, inRunFile_) are in the run's file
+    std::size_t inRunFile_ = 0;  // rows [0, inRunFile_) are in the run's file
 };
 
 }  // namespace tul::ui

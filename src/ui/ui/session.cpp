@@ -116,7 +116,7 @@ void RunTableModel::Follow()
         emit dataChanged(index(0, 0), index(shown_ - 1, columnCount() - 1), {Qt::FontRole, Qt::ToolTipRole});
 }
 
-TSessionWindow::TSessionWindow(RunRecord& record, QWidget* owner, std::function<void()> chooseRunFile)
+TSessionWindow::TSessionWindow(RunRecord& record, QWidget* owner, const std::function<void()>& chooseRunFile)
     : QWidget(owner, Qt::Window), record_(record), model_(new RunTableModel(record, this))
 {
     setObjectName("SessionWindow");
@@ -184,10 +184,9 @@ void TSessionWindow::Follow()
     const std::size_t rows = record_.Rows().size();
     const std::size_t unsaved = record_.UnsavedCount();
     QString line = QStringLiteral("Испытуемых: %1. ").arg(rows);
-    line += record_.RunFile().empty()
-                ? QStringLiteral("Файл для записи не выбран.")
-                : QStringLiteral("Каждый испытуемый записывается в файл %1.")
-                      .arg(QString::fromStdString(record_.RunFile()));
+    line += record_.RunFile().empty() ? QStringLiteral("Файл для записи не выбран.")
+                                      : QStringLiteral("Каждый испытуемый записывается в файл %1.")
+                                            .arg(QString::fromStdString(record_.RunFile()));
     if (unsaved > 0)
         line += QStringLiteral(" Не записаны ни в один файл: %1 (курсивом).").arg(unsaved);
     fileLabel->setText(line);

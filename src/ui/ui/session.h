@@ -52,7 +52,7 @@ class TSessionWindow : public QWidget {
     Q_OBJECT
 public:
     // `chooseRunFile` is what «Сохранять в файл…» does, the same as the menu item of that name.
-    TSessionWindow(RunRecord& record, QWidget* owner, std::function<void()> chooseRunFile);
+    TSessionWindow(RunRecord& record, QWidget* owner, const std::function<void()>& chooseRunFile);
 
     // Brings the table and the line up to date with the record.
     void Follow();

@@ -122,8 +122,8 @@ private:
     // runout.cpp
     void FollowRecord();
 
-    std::optional<RunRow> shownSheet_;  // the results on screen, recorded or not
-    bool shownHeld_ = false;            // ... and not recorded yet
+    std::optional<RunRow> shownSheet_;         // the results on screen, recorded or not
+    bool shownHeld_ = false;                   // ... and not recorded yet
     TSessionWindow* sessionWindow_ = nullptr;  // made when first asked for
 };
 
