@@ -132,6 +132,7 @@ TSessionWindow::TSessionWindow(RunRecord& record, QWidget* owner, const std::fun
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->setAccessibleName(QStringLiteral("Таблица результатов"));
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
 
     fileLabel = new QLabel(this);
     fileLabel->setObjectName("fileLabel");
