@@ -232,7 +232,13 @@ class Tul:
             capture_output=True, text=True).stdout.split())
         subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=True)
 
+    def discard_results(self):
+        """Answers «Не сохранять» should tul, closing, ask «Сохранить результаты сеанса?»."""
+        helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "xdesktop.sh")
+        subprocess.run(["bash", "-c", 'source "$0"; x_discard_results "$1"', helper, str(self.process.pid)])
+
     def wait_exit(self, timeout=10):
+        self.discard_results()
         try:
             code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:

@@ -61,9 +61,11 @@ void TtulForm::WriteThroughRecord()
     FollowRecord();
 }
 
+// A closed table window follows when it is shown again: the rows it would take meanwhile cost
+// the keying nothing.
 void TtulForm::FollowRecord()
 {
-    if (sessionWindow_)
+    if (sessionWindow_ && sessionWindow_->isVisible())
         sessionWindow_->Follow();
 }
 
@@ -71,6 +73,7 @@ void TtulForm::sessionClick()
 {
     if (!sessionWindow_)
         sessionWindow_ = new TSessionWindow(Record, this, [this] { saveToClick(); });
+    sessionWindow_->Follow();
     sessionWindow_->show();
     sessionWindow_->raise();
     sessionWindow_->activateWindow();
@@ -115,15 +118,16 @@ bool TtulForm::FormCloseQuery()
     QMessageBox box(QMessageBox::Question, windowTitle(), QStringLiteral("Сохранить результаты сеанса?"),
                     QMessageBox::NoButton, this);
     box.setObjectName("closeQuery");
+    box.setWindowRole(QStringLiteral("closeQuery"));  // how a test of the real program finds it
     box.setInformativeText(QStringLiteral("Не записаны ни в один файл: %1 из %2 испытуемых сеанса. "
                                           "Без сохранения они будут потеряны.")
                                .arg(unsaved)
                                .arg(Record.Rows().size()));
-    QPushButton* save = box.addButton(QStringLiteral("Сохранить…"), QMessageBox::AcceptRole);
+    QPushButton* save = box.addButton(QStringLiteral("&Сохранить…"), QMessageBox::AcceptRole);
     save->setObjectName("save");
-    QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
+    QPushButton* discard = box.addButton(QStringLiteral("&Не сохранять"), QMessageBox::DestructiveRole);
     discard->setObjectName("discard");
-    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("&Отмена"), QMessageBox::RejectRole);
     cancel->setObjectName("cancel");
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);

@@ -112,8 +112,15 @@ void RunTableModel::Follow()
         shown_ = now;
         endInsertRows();
     }
-    if (shown_ > 0)
-        emit dataChanged(index(0, 0), index(shown_ - 1, columnCount() - 1), {Qt::FontRole, Qt::ToolTipRole});
+    // Rows change only from not written to written: the first row not written before is where
+    // a change can begin, and only the rows from there on are looked at again.
+    std::size_t firstUnsaved = 0;
+    while (firstUnsaved < record_.Rows().size() && record_.Saved(firstUnsaved))
+        ++firstUnsaved;
+    if (firstMaybeUnsaved_ < shown_)
+        emit dataChanged(index(firstMaybeUnsaved_, 0), index(shown_ - 1, columnCount() - 1),
+                         {Qt::FontRole, Qt::ToolTipRole});
+    firstMaybeUnsaved_ = static_cast<int>(firstUnsaved);
 }
 
 TSessionWindow::TSessionWindow(RunRecord& record, QWidget* owner, const std::function<void()>& chooseRunFile)
@@ -130,8 +137,19 @@ TSessionWindow::TSessionWindow(RunRecord& record, QWidget* owner, const std::fun
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths from the column names and the widest cell a column can have, set once: sizing them
+    // to the rows' contents would look at every row again with each new one.
+    const QFontMetrics metrics(grid->font());
+    for (int column = 0; column < static_cast<int>(RunColumnCount); ++column) {
+        const QString name = QString::fromStdString(RunColumnNames()[static_cast<std::size_t>(column)]);
+        const QString widest = column == 1   ? QStringLiteral("00.00.0000")
+                               : column == 2 ? QStringLiteral("00:00:00")
+                               : column == 3 ? QStringLiteral("на экране")
+                                             : QStringLiteral("0000");
+        grid->setColumnWidth(column, std::max(metrics.horizontalAdvance(name), metrics.horizontalAdvance(widest)) + 14);
+    }
     grid->setAccessibleName(QStringLiteral("Таблица результатов"));
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
 
     fileLabel = new QLabel(this);

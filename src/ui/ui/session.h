@@ -43,6 +43,7 @@ public:
 private:
     const RunRecord& record_;
     int shown_ = 0;
+    int firstMaybeUnsaved_ = 0;  // rows before it were written when last looked at
 };
 
 // The window «Результаты сеанса»: the table, a line that says where the rows are written, and
