@@ -271,7 +271,16 @@ class Tul:
         # The labels in the order they stand on screen, top to bottom.
         labels = [fresh(acc) for acc in find_all(box, pyatspi.ROLE_LABEL)]
         labels.sort(key=lambda acc: acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)
-        return [acc.name for acc in labels]
+        # The respondent's number in the run («Испытуемый № 3») stands beside the scores.
+        return [acc.name for acc in labels if not acc.name.startswith("Испытуемый № ")]
+
+    def respondent_number(self):
+        """The number in the run that the results panel gives the respondent, as its label reads."""
+        box = self.showing_box("Результаты теста")
+        for label in find_all(box, pyatspi.ROLE_LABEL) if box is not None else []:
+            if fresh(label).name.startswith("Испытуемый № "):
+                return fresh(label).name
+        return None
 
     def item_number(self):
         """The item being keyed in blank-entry mode, as its label reads."""
@@ -324,6 +333,9 @@ def check_results(tul, scores, after_placeholders, what):
         read = poll("the results", lambda: (lambda r: r if r == expected else None)(tul.results()), timeout=5)
     except Abort:
         read = tul.results()
+    number = tul.respondent_number()
+    if number is None or not number[len("Испытуемый № "):].isdigit():
+        fail("%s: the results panel names no respondent's number (%r)" % (what, number))
     if read == expected:
         ok("%s: the result labels read %s" % (what, "; ".join(read)))
     else:
@@ -674,7 +686,7 @@ def keyboard_on_screen(binary):
         type_only("alt+F4", "the window manager closes the about window")
         poll("the about window to close", lambda: not showing(fresh(about[0])))
         ok("alt+F4 closes the about window; the main window goes on: " + screen_of(tul))
-        keys(tul, "F10 Down", "menu open at «Выход»")
+        keys(tul, "F10 Down Down Down", "menu open at «Выход»")
         type_only("Return", "Выход closes the main window")
         code = tul.wait_exit()
         (ok if code == 0 else fail)("Выход by keys ends tul with exit code %d" % code)
