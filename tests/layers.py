@@ -12,7 +12,12 @@ A project header is included with its folder ("text/textfile.h"), never by a pat
 breaks a rule is printed as file:line: the include, and what it breaks; the exit code is then 1.
 With all well, it prints the include graph between the folders, which has no arrow back.
 
-Usage: layers.py SRC_DIR
+With --map, the graph is also compared with the one the map of the code draws: the lines of the
+block that follows the marker "<!-- the include graph -->" in that Markdown file, written as this
+script prints them ("ui            -> platform, questionnaire, text"). Each arrow one of them has
+and the other lacks is printed, and the exit code is then 1.
+
+Usage: layers.py SRC_DIR [--map MARKDOWN_FILE]
 """
 
 import pathlib
@@ -89,11 +94,59 @@ def check(src):
     return faults, graph, count
 
 
+MAP_MARKER = "<!-- the include graph -->"
+ARROW = re.compile(r"^\s*(\w+)\s+->\s+(.*?)\s*$")
+
+
+def graph_of_map(path):
+    """The graph the map's block draws, or an error message."""
+    lines = path.read_text(encoding="utf-8").splitlines()
+    if MAP_MARKER not in (line.strip() for line in lines):
+        return None, f"{path}: no line {MAP_MARKER} before the include graph"
+    start = [line.strip() for line in lines].index(MAP_MARKER) + 1
+    while start < len(lines) and not lines[start].startswith("```"):
+        start += 1
+    graph = {}
+    for line in lines[start + 1:]:
+        if line.startswith("```"):
+            return graph, None
+        match = ARROW.match(line)
+        if not match:
+            return None, f"{path}: a line of the include graph that reads neither \"folder -> folders\" nor \"folder -> (nothing)\": {line!r}"
+        targets = match.group(2)
+        graph[match.group(1)] = set() if targets == "(nothing)" else {t.strip() for t in targets.split(",")}
+    return None, f"{path}: the include graph's block after {MAP_MARKER} does not end"
+
+
+def map_differences(path, graph):
+    drawn, error = graph_of_map(path)
+    if error:
+        return [error]
+    differences = []
+    for library in sorted(set(graph) | set(drawn)):
+        if library not in LIBRARIES:
+            differences.append(f"{path}: the map names a folder {library}/ that src/ does not have")
+            continue
+        for target in sorted(graph.get(library, set()) - drawn.get(library, set())):
+            differences.append(f"{path}: the map leaves out {library} -> {target}, which the includes have")
+        for target in sorted(drawn.get(library, set()) - graph.get(library, set())):
+            differences.append(f"{path}: the map draws {library} -> {target}, which no include makes")
+    for library in LIBRARIES:
+        if library not in drawn:
+            differences.append(f"{path}: the map has no line for {library}/")
+    return differences
+
+
 def main():
-    if len(sys.argv) != 2:
+    arguments = sys.argv[1:]
+    map_path = None
+    if len(arguments) == 3 and arguments[1] == "--map":
+        map_path = pathlib.Path(arguments[2]).resolve()
+        arguments = arguments[:1]
+    if len(arguments) != 1:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    src = pathlib.Path(sys.argv[1]).resolve()
+    src = pathlib.Path(arguments[0]).resolve()
     faults, graph, count = check(src)
     for fault in faults:
         print(fault)
@@ -103,6 +156,14 @@ def main():
     print(f"layers: {count} includes under {src}, all within the layers. Between the folders:")
     for library in LIBRARIES:
         print(f"  {library:13} -> {', '.join(sorted(graph.get(library, ()))) or '(nothing)'}")
+    if map_path:
+        differences = map_differences(map_path, graph)
+        for difference in differences:
+            print(difference)
+        if differences:
+            print(f"layers: the map's include graph differs from the includes in {len(differences)} place(s)")
+            return 1
+        print(f"layers: the map's include graph ({map_path.name}) is the same")
     return 0
 
 

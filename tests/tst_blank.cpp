@@ -52,6 +52,10 @@ private slots:
     void failedReportStepGivesTheSheetBack();
     void keyboardRetryAfterAFailedReportStep();
     void exitStillWorksAfterAFailedReportStep();
+    void aScaleWithNoAnswerIsNotScored_data();
+    void aScaleWithNoAnswerIsNotScored();
+    void backspaceOnTheResultsTakesTheLastAnswerBack();
+    void theResultsButtonTakesKeysOnlyOnceSeen();
 
 private:
     std::unique_ptr<ScopedWorkingDirectory> directory_;
@@ -276,6 +280,108 @@ void tst_Blank::exitStillWorksAfterAFailedReportStep()
     QTimer::singleShot(0, &timers, [&] { QVERIFY(Choose(form.exit)); });
     QTimer::singleShot(5000, &timers, [] { QCoreApplication::exit(99); });
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+void tst_Blank::aScaleWithNoAnswerIsNotScored_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QString>("missing");  // the line below the scores; empty: not shown
+    const QString dash = "—";
+    // Item 5 counts to the process scale, item 17 to the goals; the other scales are complete.
+    QTest::addRow("items 5 and 17 without an answer")
+        << "44440444444444440444" << Captions(dash, dash, dash, "20", "16", "24", false) << "Нет ответа: 2 (№ 5, 17)";
+    // Item 6 counts only to the total.
+    QTest::addRow("item 6 alone without an answer")
+        << "44444044444444444444" << Captions(dash, "24", "24", "20", "16", "24", false) << "Нет ответа: 1 (№ 6)";
+    QTest::addRow("no answer at all") << "00000000000000000000" << Captions(dash, dash, dash, dash, dash, dash, false)
+                                      << "Нет ответа: 20 (№ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, "
+                                         "18, 19, 20)";
+    QTest::addRow("a complete sheet scores as ever")
+        << "52634172536425173624" << Captions("92", "26", "24", "20", "25", "23", false) << "";
+}
+
+// «Нет ответа» keys code 0: no scale counts a missing answer as anything, and the results say
+// which items have none, without a clipped line.
+void tst_Blank::aScaleWithNoAnswerIsNotScored()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, captions);
+    QFETCH(QString, missing);
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    QVERIFY(PressAnswerButtons(form, Sheet(sheet)));
+    QCOMPARE(ResultCaptions(form), captions);
+    QCOMPARE(form.missingLab->isVisible(), !missing.isEmpty());
+    if (!missing.isEmpty()) {
+        QCOMPARE(form.missingLab->Caption(), missing);
+        // All of it inside the box, and clear of the scores at its left.
+        const QRect line = form.missingLab->geometry();
+        QVERIFY(form.Box3->rect().contains(line));
+        QVERIFY(form.missingLab->heightForWidth(line.width()) <= line.height());
+        for (const platform::Label* label : {form.ojLab, form.s1Lab, form.s2Lab, form.s3lab, form.s4lab, form.s5lab})
+            QVERIFY2(label->geometry().right() < line.left(), qPrintable(label->Caption()));
+    }
+    // The next sheet starts without the line.
+    QVERIFY(Press(form.next1));
+    QVERIFY(form.missingLab->isHidden());
+    QVERIFY(PressAnswerButtons(form, Sheet("44444444444444444444")));
+    QVERIFY(form.missingLab->isHidden());
+    QCOMPARE(ResultCaptions(form), Captions("80", "24", "24", "20", "16", "24", true));
+}
+
+// The sheet stays open on its results: Backspace brings item 20 back without its answer and the
+// other answers as keyed; the next press shows the new scores, onto the same captions.
+void tst_Blank::backspaceOnTheResultsTakesTheLastAnswerBack()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    const QList<int> sheet = Sheet("44440444444444440447");
+    QVERIFY(PressAnswerButtons(form, sheet));
+    QCOMPARE(ResultCaptions(form), Captions("—", "—", "—", "17", "16", "24", false));
+    QTest::keyClick(form.windowHandle(), Qt::Key_Backspace);
+    VerifyBlankEntryScreen(form, 20);
+    QVERIFY(form.missingLab->isHidden());
+    QCOMPARE(ResultCaptions(form), DesignCaptions());
+    for (int item = 1; item <= 19; ++item)
+        QCOMPARE(Answers[item], sheet[item - 1]);
+    QCOMPARE(Answers[20], 0);
+    QVERIFY(PressAnswerButtons(form, {4}));
+    QCOMPARE(ResultCaptions(form), Captions("—", "—", "—", "20", "16", "24", false));
+    QCOMPARE(form.missingLab->Caption(), QString("Нет ответа: 2 (№ 5, 17)"));
+    // Back once more and a no-answer on item 20 too.
+    QTest::keyClick(form.windowHandle(), Qt::Key_Backspace);
+    QVERIFY(PressAnswerButtons(form, {0}));
+    QCOMPARE(ResultCaptions(form), Captions("—", "—", "—", "—", "16", "24", false));
+    QCOMPARE(form.missingLab->Caption(), QString("Нет ответа: 3 (№ 5, 17, 20)"));
+    // Once the operator goes on, Backspace has nothing to take back.
+    QVERIFY(Press(form.next1));
+    VerifyBlankEntryScreen(form, 1);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Backspace);
+    VerifyBlankEntryScreen(form, 1);
+}
+
+// A key typed ahead does not go on past the scores: for half a second after they come up,
+// Space and Return on «Следующий испытуемый» do nothing; a click goes on at once.
+void tst_Blank::theResultsButtonTakesKeysOnlyOnceSeen()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    QVERIFY(PressAnswerButtons(form, QList<int>(20, 4)));
+    QCOMPARE(QApplication::focusWidget(), form.next1);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+    QVERIFY(form.next1->isVisible());
+    QTest::qWait(600);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+    VerifyBlankEntryScreen(form, 1);
+
+    QVERIFY(PressAnswerButtons(form, QList<int>(20, 4)));
+    QVERIFY(Press(form.next1));  // the mouse at once
+    VerifyBlankEntryScreen(form, 1);
 }
 
 QTEST_MAIN(tst_Blank)

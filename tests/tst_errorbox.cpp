@@ -2,6 +2,7 @@
 // and below it one Russian line that says what could not be done, where, and how to go on in the
 // running mode; every message's line, and the box as a real failure brings it up, in both modes.
 
+#include "platform/application.h"
 #include "text/inouterror.h"
 #include "text/report.h"
 #include "textcompare.h"
@@ -69,7 +70,7 @@ void tst_ErrorBox::lineForEachMessage_data()
                         EntryMode mode, const char* message, const QString& line) {
         QTest::newRow(name) << code << operation << folder << mode << QString(message) << line;
     };
-    const auto in = [](const char* words) { return QString::fromUtf8(words).arg(Folder); };
+    const auto in = [](const char* words) { return QString::fromUtf8(words).arg(platform::PathForLine(Folder)); };
 
     // The four messages of their own, and the operations the report step does.
     row("a file that vanished before it could be opened, in blank-entry mode", 2, ReportOperation::Opening, Folder,
@@ -216,7 +217,10 @@ void tst_ErrorBox::boxOfARealFailure()
         QCOMPARE(dialogs.Seen().size(), std::size_t(1));
         const SeenDialog& box = dialogs.Seen().front();
         QCOMPARE(box.text, message);
-        const QString line = ui::FailureLine(code, operation, folder, mode);
+        // A folder removed before the program knew its path: the line says that it is gone.
+        const QString line =
+            ui::FailureLine(code, operation, folder, mode,
+                            inTheWay == "removed" ? text::WorkingFolderState::Gone : text::WorkingFolderState::There);
         TUL_COMPARE_TEXT(box.informativeText, line);
         TUL_COMPARE_TEXT(box.accessibleDescription, line);
         // A screen reader meets the line twice: the box's description and the label's name.

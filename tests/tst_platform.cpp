@@ -5,10 +5,12 @@
 #include "platform/binding.h"
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "platform/keyrepeat.h"
 #include "system.h"
 #include "uifixtures.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -90,6 +93,9 @@ private slots:
     void hiddenLabelIsMeasuredWhenShown_data();
     void hiddenLabelIsMeasuredWhenShown();
     void fixedLabelKeepsItsSize();
+
+    void heldKeyCountsOnceTwoPressesTwice_data();
+    void heldKeyCountsOnceTwoPressesTwice();
 
     void formOuterSizeIncludesTheFrame();
     void formCentresOnceOnFirstShow();
@@ -661,6 +667,80 @@ void tst_Platform::formLearnsItsFrameOnce()
     QCOMPARE(form.size(), client);
     QCOMPARE(form.frameGeometry().size(), QSize(450, 250));
     QCOMPARE(form.OuterWidth(), 450);
+}
+
+// Key events as X11 gives them: "p" a press, "r" a release, then the server time in
+// milliseconds, "*" where the toolkit marked it as a repeat, "@" and the key's code (10 unless
+// told). The readings: "=" as marked, "P" a press or release of its own, "R" a held key's repeat.
+void tst_Platform::heldKeyCountsOnceTwoPressesTwice_data()
+{
+    QTest::addColumn<int>("delay");  // the keyboard's repeat delay, ms; -1: the key does not repeat
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("readings");
+    QTest::addColumn<int>("presses");  // as the controls count them: presses not read as repeats
+
+    QTest::addRow("two presses within one millisecond, marked as a repeat") << 660 << "p1000 r1000* p1000* r1000"
+                                                                            << "= P P =" << 2;
+    QTest::addRow("two presses within one millisecond, unmarked") << 660 << "p1000 r1000 p1000 r1000"
+                                                                  << "= = = =" << 2;
+    QTest::addRow("five presses within one millisecond")
+        << 660 << "p1000 r1000* p1000* r1000* p1000* r1000* p1000* r1000* p1000* r1000"
+        << "= P P P P P P P P =" << 5;
+    QTest::addRow("a key held past the delay, its repeats marked")
+        << 660 << "p1000 r1660* p1660* r1700* p1700* r1740* p1740* r1900"
+        << "= = = = = = = =" << 1;
+    QTest::addRow("a key held past the delay, its repeats unmarked")
+        << 660 << "p1000 r1660 p1660 r1700* p1700* r1740 p1740 r1900"
+        << "= = R = = = R =" << 1;
+    QTest::addRow("a repeat at half the delay is a repeat") << 500 << "p1000 r1250* p1250* r1300"
+                                                            << "= = = =" << 1;
+    QTest::addRow("just under half the delay it is a press") << 500 << "p1000 r1249* p1249* r1300"
+                                                             << "= P P =" << 2;
+    QTest::addRow("held and repeated, then two quick presses")
+        << 250 << "p1000 r1250* p1250* r1400 p1500 r1500* p1500* r1500"
+        << "= = = = = P P =" << 3;
+    QTest::addRow("a key that does not repeat, pressed again at the instant of its release")
+        << -1 << "p1000 r3000* p3000* r3100 p3100 r3100"
+        << "= P P = = =" << 3;
+    QTest::addRow("two keys at one instant") << 660 << "p1000@10 r1000@10 p1000@11 r1000@11 p1000@10"
+                                             << "= = = = =" << 3;
+    QTest::addRow("a repeat across the server clock's wrap") << 660 << "p4294967000 r364* p364* r400"
+                                                             << "= = = =" << 1;
+    QTest::addRow("events made by the program carry no time") << 660 << "p0 r0 p0 r0"
+                                                              << "= = = =" << 2;
+}
+
+void tst_Platform::heldKeyCountsOnceTwoPressesTwice()
+{
+    QFETCH(int, delay);
+    QFETCH(QString, events);
+    QFETCH(QString, readings);
+    QFETCH(int, presses);
+    HeldKeys held([delay](quint32) -> std::optional<std::chrono::milliseconds> {
+        if (delay < 0)
+            return std::nullopt;
+        return std::chrono::milliseconds(delay);
+    });
+    QStringList read;
+    int counted = 0;
+    for (const QString& token : events.split(u' ')) {
+        const bool press = token.startsWith(u'p');
+        const bool marked = token.contains(u'*');
+        const qsizetype at = token.indexOf(u'@');
+        const quint32 code = at < 0 ? 10 : token.mid(at + 1).toUInt();
+        QString time = token.mid(1, at < 0 ? -1 : at - 1);
+        time.remove(u'*');
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, code, 0, 0,
+                        QStringLiteral("1"), marked);
+        event.setTimestamp(time.toULongLong());
+        const HeldKeys::Reading reading = held.Judge(event);
+        read << (reading == HeldKeys::Reading::AsPress ? "P" : reading == HeldKeys::Reading::AsRepeat ? "R" : "=");
+        const bool repeat = reading == HeldKeys::Reading::AsMarked ? marked : reading == HeldKeys::Reading::AsRepeat;
+        if (press && !repeat)
+            ++counted;
+    }
+    QCOMPARE(read.join(u' '), readings);
+    QCOMPARE(counted, presses);
 }
 
 QTEST_MAIN(tst_Platform)

@@ -137,7 +137,6 @@ private slots:
 
     void reportStepCreatesEmptyFile();
     void createNewNeverTruncates();
-    void rewriteTruncates();
     void resetClosesWritingHandle();
     void wrongStateIsAnError_data();
     void wrongStateIsAnError();
@@ -307,18 +306,6 @@ void tst_TextFile::createNewNeverTruncates()
     file.Close();
 }
 
-void tst_TextFile::rewriteTruncates()
-{
-    ScopedWorkingDirectory wd;
-    QVERIFY(wd.IsValid());
-    QVERIFY(WriteBytes("report.txt", "old content\n"));
-    TextFile file;
-    file.Assign(kReport);
-    file.Rewrite();
-    file.Close();
-    QCOMPARE(QFileInfo("report.txt").size(), 0);
-}
-
 void tst_TextFile::resetClosesWritingHandle()
 {
     ScopedWorkingDirectory wd;
@@ -357,14 +344,14 @@ void tst_TextFile::wrongStateIsAnError()
     QFETCH(int, code);
     ScopedWorkingDirectory wd;
     QVERIFY(wd.IsValid());
-    QVERIFY(WriteBytes("report.txt", "line\n"));
     TextFile file;
     file.Assign(kReport);
     if (state == FileState::Closed) {
+        QVERIFY(WriteBytes("report.txt", "line\n"));
         file.Reset();
         file.Close();
     } else if (state == FileState::OpenForWriting) {
-        file.Rewrite();
+        QVERIFY(file.CreateNew());
     }
     int thrownCode = 0;
     try {
@@ -392,7 +379,6 @@ void tst_TextFile::directoryNamedLikeFile()
     file.Assign(kReport);
     QCOMPARE(QFailureOf([&] { file.CreateNew(); }), denied);
     QCOMPARE(QFailureOf([&] { file.Reset(); }), denied);
-    QCOMPARE(QFailureOf([&] { file.Rewrite(); }), denied);
     QCOMPARE(QFailureOf([] { ReportStepBytes(); }), denied);
     // The failed Reset left nothing open.
     QCOMPARE(QFailureOf([&] { file.Eof(); }), IoErrorText(103));

@@ -77,14 +77,13 @@ QString FailingReadFileMissing()
 }
 
 // The ways a file gets opened: each on its own, and the report step, which does all it needs.
-enum class Opening { CreateNew, Rewrite, Reset, ReportStep };
+enum class Opening { CreateNew, Reset, ReportStep };
 
 // Opens `file` the way a row asks; true unless creating found the file already there.
 bool Open(TextFile& file, Opening opening)
 {
     switch (opening) {
     case Opening::CreateNew: return file.CreateNew();
-    case Opening::Rewrite: file.Rewrite(); break;
     case Opening::Reset: file.Reset(); break;
     case Opening::ReportStep: tul::text::RunReportStep(file); break;
     }
@@ -290,7 +289,6 @@ void tst_TextFilePosix::danglingLinkCreatesNothing_data()
     QTest::addColumn<Opening>("opening");
     QTest::addRow("the report step") << Opening::ReportStep;
     QTest::addRow("creating exclusively") << Opening::CreateNew;
-    QTest::addRow("creating or emptying") << Opening::Rewrite;
 }
 
 void tst_TextFilePosix::danglingLinkCreatesNothing()
@@ -318,7 +316,6 @@ void tst_TextFilePosix::opensAreCloseOnExec_data()
 {
     QTest::addColumn<Opening>("opening");
     QTest::addRow("a created file") << Opening::CreateNew;
-    QTest::addRow("a rewritten file") << Opening::Rewrite;
     QTest::addRow("a file opened for reading") << Opening::Reset;
 }
 
@@ -771,7 +768,6 @@ void tst_TextFilePosix::invalidNames_data()
     const QString tooLong = QString(300, u'n');
     QTest::addRow("a path through a regular file, opened for reading") << throughFile << Opening::Reset;
     QTest::addRow("a path through a regular file, created") << throughFile << Opening::CreateNew;
-    QTest::addRow("a path through a regular file, rewritten") << throughFile << Opening::Rewrite;
     QTest::addRow("a name longer than the system allows, opened for reading") << tooLong << Opening::Reset;
     QTest::addRow("a name longer than the system allows, created") << tooLong << Opening::CreateNew;
 }

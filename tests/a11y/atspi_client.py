@@ -22,6 +22,7 @@ With TUL_SHOTS_DIR set, the keyboard run keeps screenshots of the focus on an op
 """
 
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -57,9 +58,18 @@ SCALES = [range(1, 21), (3, 4, 10, 16, 17, 18), (1, 2, 4, 5, 7, 9), (8, 9, 10, 1
 
 
 def scores_of(sheet):
-    """The six scores of a sheet of twenty codes."""
+    """The six scores of a sheet of twenty codes; 0 is no answer, and a scale with one is not scored."""
     code = {item: int(digit) for item, digit in enumerate(sheet, start=1)}
-    return [str(sum(8 - code[item] if item in REVERSED else code[item] for item in scale)) for scale in SCALES]
+    return [NOT_SCORED if any(code[item] == 0 for item in scale)
+            else str(sum(8 - code[item] if item in REVERSED else code[item] for item in scale)) for scale in SCALES]
+
+
+# How a score not given (a scale with an item without an answer) reads.
+NOT_SCORED = "не подсчитан, нет ответа"
+# Where the focus is as a sheet's item comes up: on the answer box, not on an answer button.
+ON_THE_BOX = "focus panel"
+# A results screen's button takes no key for half a second after it comes up.
+RESULTS_HOLD = 0.6
 
 
 DESIGN_TITLES = ["Осмысленность жизни", "Цели", "Процесс", "Результат", "Локус-контроль - Я",
@@ -108,10 +118,11 @@ def poll(what, probe, timeout=10.0):
 
 class Heard:
     """What a screen reader is told by the program, as events: the control that takes the focus,
-    and the names and descriptions that change. Each entry is (event, role, name, description)."""
+    the names and descriptions that change, and the notifications that come up (announcements).
+    Each entry is (event, role, name, description)."""
 
     EVENTS = ("object:state-changed:focused", "object:property-change:accessible-name",
-              "object:property-change:accessible-description")
+              "object:property-change:accessible-description", "object:state-changed:showing")
 
     def __init__(self, pid):
         self.pid = pid
@@ -128,6 +139,9 @@ class Heard:
                 return
             if event.type.startswith("object:state-changed:focused") and not event.detail1:
                 return  # the focus leaving a control is not read out
+            if event.type.startswith("object:state-changed:showing") and \
+                    (not event.detail1 or source.getRole() != pyatspi.ROLE_NOTIFICATION):
+                return  # only a notification is read as it shows
             self.entries.append((str(event.type), source.getRoleName(), source.name, source.description))
         except Exception:  # a control gone before it could be asked
             pass
@@ -147,8 +161,47 @@ class Heard:
 
 def say(entry):
     event, role, name, description = entry
-    kind = "focus" if "focused" in event else event.rsplit(":", 1)[1]
+    kind = "focus" if "focused" in event else "announcement" if "showing" in event else event.rsplit(":", 1)[1]
     return "%s: %s %r, %r" % (kind, role, name, description)
+
+
+def spoken(entries):
+    """What a screen reader speaks of these events: the control the focus comes to, by its name and
+    description, and each announcement, by its name. (Qt 6.4 hands AT-SPI the changed control, not
+    the new text, with a name or description change, and Orca 43 speaks nothing of it.)"""
+    said = []
+    for event, role, name, description in entries:
+        if "focused" in event:
+            said.append("%s, %s. %s" % (name, role, description))
+        elif "showing" in event:
+            said.append(name)
+    return said
+
+
+def sentence(text):
+    """A line of the screen as a listener hears it: runs of spaces as one, a full stop at the end."""
+    text = " ".join(text.split())
+    return text if not text or text[-1] in ".!?:;…" else text + "."
+
+
+def instruction_heard(memo_text):
+    """The instruction as the memo shows it, paragraph by paragraph, as it must be heard."""
+    paragraphs = [p for p in memo_text.replace("\r", "").split("\n\n") if p.strip()]
+    return " ".join(sentence(p) for p in paragraphs)
+
+
+def results_heard(scores, after_placeholders):
+    """The six scores with their names, in the order of the screen, as they must be heard."""
+    return " ".join(["Результаты теста."] + [r + "." for r in expected_results(scores, after_placeholders)])
+
+
+def heard_once(what, said, text):
+    """Checks that text was spoken exactly once among what was said."""
+    times = sum(text in s for s in said)
+    if times == 1:
+        ok("%s: heard once: %s" % (what, next(s for s in said if text in s)))
+    else:
+        fail("%s: %r heard %d times in %s" % (what, text, times, said))
 
 
 def type_keys(strokes):
@@ -268,8 +321,9 @@ class Tul:
         box = self.showing_box("Результаты теста")
         if box is None:
             return None
-        # The labels in the order they stand on screen, top to bottom.
-        labels = [fresh(acc) for acc in find_all(box, pyatspi.ROLE_LABEL)]
+        # The labels of the scores in the order they stand on screen, top to bottom.
+        labels = [fresh(acc) for acc in find_all(box, pyatspi.ROLE_LABEL)
+                  if not fresh(acc).name.startswith("Нет ответа")]
         labels.sort(key=lambda acc: acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)
         # The respondent's number in the run («Испытуемый № 3») stands beside the scores.
         return [acc.name for acc in labels if not acc.name.startswith("Испытуемый № ")]
@@ -281,6 +335,12 @@ class Tul:
             if fresh(label).name.startswith("Испытуемый № "):
                 return fresh(label).name
         return None
+
+    def missing(self):
+        """The line that says which items of a sheet have no answer; None while it is not shown."""
+        box = self.showing_box("Результаты теста")
+        lines = [fresh(acc).name for acc in find_all(box, pyatspi.ROLE_LABEL)] if box is not None else []
+        return next((line for line in lines if line.startswith("Нет ответа")), None)
 
     def item_number(self):
         """The item being keyed in blank-entry mode, as its label reads."""
@@ -366,11 +426,18 @@ def screen_reader_blank(binary):
         poll("item 1 of a sheet", lambda: tul.item_number() == 1)
         box = tul.showing_box("Нажмите кнопку соотвествующую ответу в бланке")
         ok("the answer box reads %r, described as %r" % (box.name, fresh(box).description))
-        buttons = find_all(box, pyatspi.ROLE_PUSH_BUTTON)
+        buttons = [b for b in find_all(box, pyatspi.ROLE_PUSH_BUTTON) if fresh(b).name != "Нет ответа"]
         print_scale(buttons, "answer buttons")
         check_names(buttons, "answer buttons")
         heard = Heard(tul.process.pid)
         tul.activate()
+        # The focus is on the answer box, not on a button: the reader reads the item and the keys.
+        focused = poll("the focus on the answer box", lambda: next(
+            (a for a in walk(tul.frame) if a.getRole() == pyatspi.ROLE_PANEL
+             and states(a).contains(pyatspi.STATE_FOCUSED)), None))
+        description = fresh(focused).description
+        (ok if description.startswith("Утверждение № 1. ") and "0 или Delete" in description else fail)(
+            "item 1 comes up with the focus on the answer box %r, described as %r" % (focused.name, description))
         for round_, (sheet, scores) in enumerate(SHEETS):
             for item, digit in enumerate(sheet, start=1):
                 code = int(digit)
@@ -425,6 +492,9 @@ def screen_reader_on_screen_by_focus(binary):
         tul.choose_from_menu("Тест", "Выполнить")
         told = heard.wait("the focus on Продолжить", mark, is_focus_on("push button", "Продолжить"))
         ok("the instruction comes up; the reader is told " + say(told))
+        memo = poll("the instruction", lambda: find_one(tul.frame, pyatspi.ROLE_TEXT, "Инструкция"))
+        instruction = instruction_heard(memo.queryText().getText(0, -1))
+        heard_once("the instruction", spoken(heard.since(mark)), instruction + " «Продолжить» — к первому утверждению.")
         for item, digit in enumerate(sheet, start=1):
             code = int(digit)
             mark = heard.mark()
@@ -461,15 +531,73 @@ def screen_reader_on_screen_by_focus(binary):
             mark = heard.mark()
             type_keys("Tab")
             heard.wait("item %d: the focus on Продолжить" % item, mark, is_focus_on("push button", "Продолжить"))
+        mark = heard.mark()
         type_keys("Return")
         poll("the results", tul.results)
         check_results(tul, scores, False, "a respondent answered through the focus and keys")
+        heard.wait("the focus on Продолжить with the results", mark, is_focus_on("push button", "Продолжить"))
+        time.sleep(0.3)  # anything more the screen says comes now
+        heard_once("the results", spoken(heard.since(mark)),
+                   results_heard(scores, False) + " «Продолжить» — к следующему испытуемому.")
+        read_scores_again(tul, heard, scores, False, "Продолжить")
         mark = heard.mark()
         type_keys("Return")
-        told = heard.wait("the next instruction", mark, lambda e: is_focus_on("push button", "Продолжить")(e)
-                          or find_one(tul.frame, pyatspi.ROLE_TEXT, "Инструкция") is not None)
+        told = heard.wait("the next instruction announced", mark, lambda e: "showing" in e[0] and e[2].startswith(
+            "Инструкция."))
         poll("the next instruction", lambda: find_one(tul.frame, pyatspi.ROLE_TEXT, "Инструкция"))
-        ok("Return on the results brings the next instruction, Продолжить focused")
+        time.sleep(0.3)
+        said = spoken(heard.since(mark))
+        heard_once("the next respondent's instruction, the focus staying on Продолжить", said,
+                   instruction + " «Продолжить» — к первому утверждению.")
+        if any("focused" in e[0] for e in heard.since(mark)):
+            fail("the focus moved as the next instruction came: %s" % heard.since(mark))
+        ok("Return on the results brings the next instruction, Продолжить focused; announced as " + say(told))
+        heard.close()
+        tul.choose_from_menu("Тест", "Выход")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("Выход ends tul with exit code %d" % code)
+    finally:
+        tul.close()
+
+
+def read_scores_again(tul, heard, scores, after_placeholders, button):
+    """Tab from the go-on button walks the six scores, each read by its name, and comes back."""
+    for expected in expected_results(scores, after_placeholders):
+        mark = heard.mark()
+        type_keys("Tab")
+        heard.wait("the focus on %r" % expected, mark, is_focus_on("label", expected))
+    ok("Tab reads the six scores again, one by one: " + "; ".join(expected_results(scores, after_placeholders)))
+    mark = heard.mark()
+    type_keys("Tab")
+    heard.wait("the focus back on " + button, mark, is_focus_on("push button", button))
+
+
+def screen_reader_blank_by_keys(binary):
+    """An operator with a screen reader keys two sheets with the digit keys: the scores of each are
+    heard once, with their names, as the results come up, and each can be read again with Tab."""
+    tul = Tul(binary)
+    heard = Heard(tul.process.pid)
+    try:
+        tul.activate()
+        type_keys("F10 Down Down Return")
+        poll("item 1 of a sheet", lambda: tul.item_number() == 1)
+        for round_, (sheet, scores) in enumerate(SHEETS):
+            mark = heard.mark()
+            for item, digit in enumerate(sheet, start=1):
+                type_keys(digit)
+                if item < 20:
+                    poll("item %d" % (item + 1), lambda: tul.item_number() == item + 1)
+            poll("the results", tul.results)
+            check_results(tul, scores, round_ == 1, "sheet %d keyed with the digit keys" % (round_ + 1))
+            heard.wait("the focus on Следующий испытуемый", mark, is_focus_on("push button", "Следующий испытуемый"))
+            time.sleep(0.3)
+            said = spoken(heard.since(mark))
+            heard_once("sheet %d's results" % (round_ + 1), said, results_heard(scores, round_ == 1) +
+                       " «Следующий испытуемый» — ввод следующего бланка с первого утверждения.")
+            read_scores_again(tul, heard, scores, round_ == 1, "Следующий испытуемый")
+            time.sleep(0.6)  # a go-on key typed at once after the results may be taken as typed ahead
+            type_keys("space")
+            poll("item 1 of the next sheet", lambda: tul.item_number() == 1)
         heard.close()
         tul.choose_from_menu("Тест", "Выход")
         code = tul.wait_exit()
@@ -614,19 +742,30 @@ def keyboard_blank(binary):
             capture_output=True, text=True).stdout.split())
         subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=True)
         print("start: " + screen_of(tul))
-        keys(tul, "F10 Down Down Return", "blank-entry screen, item 1; focus push button %r" % SCALE_NAMES[1])
+        keys(tul, "F10 Down Down Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        # No answer button has the focus: Return, keypad Enter and Space key nothing.
+        keys(tul, "Return KP_Enter space", "blank-entry screen, item 1; " + ON_THE_BOX)
         sheet, scores = SHEETS[0]
-        current = 1
+        current = 0  # the answer box
         for item, digit in enumerate(sheet, start=1):
             code = int(digit)
-            # Arrows on the first half of the sheet, Tab and Shift+Tab on the second; Return and Space by turns.
-            strokes = (move_keys(current, code, item <= 10) + " " + ("Return" if item % 2 else "space")).strip()
+            # Arrows on the first half of the sheet, Tab and Shift+Tab on the second; Space presses.
+            # Return and keypad Enter on the focused button key nothing, on every other item.
+            strokes = ("Tab " + move_keys(1, code, True)) if current == 0 else move_keys(current, code, item <= 10)
+            strokes = (strokes + (" Return KP_Enter" if item % 2 else "") + " space").strip()
+            if item == 20:
+                strokes += " Return"  # typed ahead on the last item: the results stay
             expect = ("blank-entry screen, item %d; focus push button %r" % (item + 1, SCALE_NAMES[code])
                       if item < 20 else "results screen")
             keys(tul, strokes, expect)
             current = code
+        time.sleep(0.3)
+        screen = screen_of(tul)
+        (ok if screen.startswith("results screen") else fail)(
+            "Return typed right after the last answer does not skip the results: " + screen)
         check_results(tul, scores, False, "the sheet keyed with keys only")
-        keys(tul, "Return", "blank-entry screen, item 1; focus push button %r" % SCALE_NAMES[1])
+        time.sleep(RESULTS_HOLD)
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
         type_only("alt+F4", "the window manager closes the main window")
         code = tul.wait_exit()
         (ok if code == 0 else fail)("Alt+F4 through the window manager ends tul with exit code %d" % code)
@@ -670,10 +809,15 @@ def keyboard_on_screen(binary):
                 shot("keys-item-1-option-%d-selected-focused" % code)
             keys(tul, "Tab", "option %d selected; focus push button 'Продолжить'" % code)
             this_item = screen_of(tul).split("»")[0]
-            keys(tul, "Return" if item % 2 else "space",
+            keys(tul, ("Return" if item % 2 else "space") + (" Return" if item == 20 else ""),
                  (lambda s: s.startswith("item screen «") and not s.startswith(this_item)
                   and s.endswith(first_option)) if item < 20 else "results screen")
+        time.sleep(0.3)
+        screen = screen_of(tul)
+        (ok if screen.startswith("results screen") else fail)(
+            "Return typed right after the last item does not skip the results: " + screen)
         check_results(tul, scores, False, "the respondent with keys only")
+        time.sleep(RESULTS_HOLD)
         keys(tul, "Return", "instruction screen; focus push button 'Продолжить'")
         keys(tul, "space", lambda s: s.startswith("item screen «") and s.endswith(first_option))
         # The about window by keys, closed by the window manager's close keystroke.
@@ -729,7 +873,7 @@ def keyboard_blank_digits(binary):
     try:
         layout("us")
         tul.activate()
-        first = "focus push button %r" % SCALE_NAMES[1]
+        first = ON_THE_BOX
         keys(tul, "F10 Down Down Return", "blank-entry screen, item 1; " + first)
         keys(tul, "BackSpace", "blank-entry screen, item 1; " + first)  # on item 1: nothing
         for item, digit in enumerate(sheet, start=1):
@@ -746,6 +890,15 @@ def keyboard_blank_digits(binary):
                 wrong = 8 - code if code != 4 else 1
                 keys(tul, PLACE[wrong] if item >= 19 else str(wrong), at(item + 1))
                 keys(tul, "BackSpace", at(item))
+            if item == 2:
+                keys(tul, "Return KP_Enter", at(2))  # Return and keypad Enter key nothing
+                keys(tul, "0", at(3))  # no answer, then taken back
+                keys(tul, "BackSpace", at(2))
+            if item == 7:
+                keys(tul, "KP_0", at(8))  # no answer by the keypad and by Delete
+                keys(tul, "BackSpace", at(7))
+                keys(tul, "Delete", at(8))
+                keys(tul, "BackSpace", at(7))
             if item == 20:
                 keys(tul, "BackSpace", at(19))  # from item 20's screen, item 19 again
                 keys(tul, PLACE[int(sheet[18])], at(20))
@@ -760,10 +913,22 @@ def keyboard_blank_digits(binary):
             else:
                 keys(tul, key, at(item + 1) if item < 20 else "results screen")
         check_results(tul, scores, False, "the sheet keyed with digits and corrected with Backspace")
-        keys(tul, "BackSpace 4 KP_4", "results screen")  # nothing on the results
-        time.sleep(0.3)
-        check_results(tul, scores, False, "Backspace and digits on the results")
         layout("us")
+        # The sheet stays open on its results: Backspace takes item 20 back, and a no-answer keyed
+        # there shows in the scores and in the line of missing answers.
+        keys(tul, "BackSpace", "blank-entry screen, item 20; " + first)
+        keys(tul, "Delete", "results screen")
+        without = sheet[:19] + "0"
+        check_results(tul, scores_of(without), False, "item 20 keyed again as no answer")
+        missing = poll("the line of missing answers", tul.missing, timeout=5)
+        (ok if missing == "Нет ответа: 1 (№ 20)" else fail)("the results say %r" % missing)
+        keys(tul, "BackSpace " + sheet[19], "results screen")
+        check_results(tul, scores, False, "item 20 keyed again as on the paper")
+        (ok if tul.missing() is None else fail)("no line of missing answers on a complete sheet")
+        keys(tul, "4 KP_4 0 Delete", "results screen")  # the digits key nothing on the results
+        time.sleep(0.3)
+        check_results(tul, scores, False, "digits, 0 and Delete on the results")
+        time.sleep(RESULTS_HOLD)
         keys(tul, "Return", "blank-entry screen, item 1; " + first)
         type_only("alt+F4", "the window manager closes the main window")
         code = tul.wait_exit()
@@ -776,6 +941,90 @@ def keyboard_blank_digits(binary):
         tul.close()
 
 
+def fast_sheets():
+    """Thirty sheets made of runs of one to four equal answers, from a fixed seed: the equal
+    neighbours are what a lost key press would show in."""
+    rng = random.Random(28)
+    sheets = []
+    for _ in range(30):
+        codes = []
+        while len(codes) < 20:
+            codes += [rng.randint(1, 7)] * rng.randint(1, 4)
+        sheets.append("".join(str(code) for code in codes[:20]))
+    return sheets
+
+
+def server_repeats(key, seconds):
+    """How many presses an X client of its own (xev) is given while the key is held: more than
+    one when the X server repeats a held key."""
+    probe = subprocess.Popen(["xev", "-event", "keyboard", "-name", "tul-repeat-probe"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+    try:
+        window = poll("the repeat probe's window", lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^tul-repeat-probe$"],
+            capture_output=True, text=True).stdout.split())
+        subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=True)
+        time.sleep(0.2)
+        hold(key, seconds)
+        time.sleep(0.2)
+    finally:
+        probe.terminate()
+        output = probe.communicate(timeout=5)[0]
+    return output.count("KeyPress event")
+
+
+def keyboard_fast_sheets(binary):
+    """Thirty sheets typed with the digit keys as fast as xdotool sends them, on one connection
+    with no delay, so that equal neighbours come within the same millisecond: every answer
+    counts, and each sheet scores what the keys written here give. Then a digit held for a
+    second, while the X server repeats it, keys one answer."""
+    sheets = fast_sheets()
+    pairs = sum(sheet[i] == sheet[i + 1] for sheet in sheets for i in range(19))
+    print("# %d sheets with %d equal neighbours, e.g. %s" % (len(sheets), pairs, sheets[0]))
+    subprocess.run(["xset", "r", "on"], check=False)
+    tul = Tul(binary)
+    try:
+        layout("us")
+        tul.activate()
+        first = "blank-entry screen, item 1; " + ON_THE_BOX
+        keys(tul, "F10 Down Down Return", first)
+        lost = 0
+        for number, sheet in enumerate(sheets, start=1):
+            subprocess.run(["xdotool", "key", "--delay", "0"] + list(sheet), check=True)
+            expected = expected_results(scores_of(sheet), number > 1)
+            try:
+                poll("the results", lambda: tul.results() == expected, timeout=3)
+            except Abort:
+                lost += 1
+                item = tul.item_number()
+                fail("sheet %d, %s typed with no delay: %s" % (
+                    number, sheet, "still at item %d: %d answer(s) lost" % (item, 21 - item) if item
+                    else "the result labels read %s, expected %s" % (tul.results(), expected)))
+                while tul.item_number():  # the rest of the sheet, key by key, to go on
+                    type_keys("4")
+                poll("the results", tul.results)
+            # On by the button's action, which goes on at once; a key would wait for the results
+            # to have been seen.
+            do_action(poll("Следующий испытуемый", lambda: tul.button("Следующий испытуемый")), "Press")
+            poll("item 1 of the next sheet", lambda: first in screen_of(tul))
+        if not lost:
+            ok("all %d sheets typed with no delay scored as their keys give, no answer lost" % len(sheets))
+        presses = server_repeats("3", 1.0)
+        (ok if presses > 1 else fail)("the X server repeats a held key: %d presses in a second" % presses)
+        tul.activate()
+        hold("3", 1.0)
+        time.sleep(0.3)
+        keys(tul, "", "blank-entry screen, item 2; " + ON_THE_BOX)
+        type_only("alt+F4", "the window manager closes the main window")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("Alt+F4 through the window manager ends tul with exit code %d" % code)
+    except Abort as error:
+        print("# the screen was: " + screen_of(tul))
+        raise error
+    finally:
+        tul.close()
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in ("screen-reader", "keyboard"):
         print("usage: atspi_client.py screen-reader|keyboard path/to/tul", file=sys.stderr)
@@ -784,8 +1033,9 @@ def main():
     for sheet, scores in SHEETS:  # the hand-made scores and the keys written here agree
         if scores_of(sheet) != scores:
             fail("sheet %s: worked out by hand %s, from the keys %s" % (sheet, scores, scores_of(sheet)))
-    runs = [screen_reader_blank, screen_reader_on_screen, screen_reader_on_screen_by_focus] \
-        if scenario == "screen-reader" else [keyboard_blank, keyboard_blank_digits, keyboard_on_screen]
+    runs = [screen_reader_blank, screen_reader_blank_by_keys, screen_reader_on_screen, screen_reader_on_screen_by_focus] \
+        if scenario == "screen-reader" else [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets,
+                                                  keyboard_on_screen]
     for run in runs:
         print("# --- " + run.__name__.replace("_", " "), flush=True)
         try:

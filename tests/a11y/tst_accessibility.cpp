@@ -239,14 +239,16 @@ void tst_Accessibility::answerButtonsReadTheItemBeingKeyed()
     QVERIFY(Choose(form.blank));
     for (int item = 1; item <= 20; ++item) {
         const QString keyed = "Утверждение № " + QString::number(item) + ".";
-        QCOMPARE(Description(form.Box2), keyed);
+        // The box, which has the focus as an item comes up, reads the item first, then the keys.
+        QVERIFY2(Description(form.Box2).startsWith(keyed + " Клавиши 1–7"), qPrintable(Description(form.Box2)));
+        QVERIFY(Description(form.Box2).contains("0 или Delete — нет ответа"));
         QCOMPARE(Name(form.blankLabel), keyed.chopped(1));
         for (QAbstractButton* button : AnswerButtons(form))
             QVERIFY2(Description(button).endsWith(" " + keyed), qPrintable(Description(button)));
         QVERIFY(PressAnswerButtons(form, {item % 7 + 1}));
     }
     QVERIFY(Press(form.next1));
-    QCOMPARE(Description(form.Box2), QString("Утверждение № 1."));
+    QVERIFY(Description(form.Box2).startsWith("Утверждение № 1. "));
 }
 
 void tst_Accessibility::actionsStoreTheAnswer_data()

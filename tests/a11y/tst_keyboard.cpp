@@ -74,10 +74,11 @@ QString ScreenOf(const ui::TtulForm& form)
 Qt::Key KeyNamed(const QString& name)
 {
     static const QHash<QString, Qt::Key> keys{
-        {"F10", Qt::Key_F10},     {"Alt", Qt::Key_Alt},       {"Down", Qt::Key_Down},
-        {"Up", Qt::Key_Up},       {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},
-        {"Tab", Qt::Key_Tab},     {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter},
-        {"Space", Qt::Key_Space}, {"Escape", Qt::Key_Escape}, {"Backspace", Qt::Key_Backspace},
+        {"F10", Qt::Key_F10},       {"Alt", Qt::Key_Alt},       {"Down", Qt::Key_Down},
+        {"Up", Qt::Key_Up},         {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},
+        {"Tab", Qt::Key_Tab},       {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter},
+        {"Space", Qt::Key_Space},   {"Escape", Qt::Key_Escape}, {"Backspace", Qt::Key_Backspace},
+        {"Delete", Qt::Key_Delete},
     };
     if (name.size() == 1 && name[0].isDigit())
         return static_cast<Qt::Key>(Qt::Key_0 + name[0].digitValue());
@@ -157,14 +158,15 @@ QStringList ScoresOf(const QString& sheet)
 }
 
 // From the focused answer button to the one of this code: arrows or Tab, as the row says.
-QString MoveTo(const ui::TtulForm& form, int code, bool arrows)
+QString MoveTo(const ui::TtulForm& form, int code, bool arrows, int from = 0)
 {
-    int from = 0;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7 && from == 0; ++i)
         if (AnswerButtons(form)[i]->hasFocus())
             from = i + 1;
-    if (from == 0)
-        return "Tab";  // not on the row: should not happen, and the test will say so
+    if (from == 0) {  // the answer box has the focus: Tab goes to the first button
+        const QString rest = MoveTo(form, code, arrows, 1);
+        return rest.isEmpty() ? QString("Tab") : "Tab " + rest;
+    }
     if (code == from)
         return {};
     const int steps = std::abs(code - from);
@@ -241,14 +243,16 @@ void tst_Keyboard::focusFollowsTheScreen_data()
     QTest::addColumn<QString>("focus");
     QTest::addRow("the start screen has no control to focus") << ""
                                                               << "none";
-    QTest::addRow("Ввод с бланков focuses the first answer button") << "menu:blank"
-                                                                    << "B1";
-    QTest::addRow("a press keeps the focus on its answer button") << "menu:blank B5"
-                                                                  << "B5";
+    // No answer button holds the focus as an item comes up, so that no stray key keys an answer:
+    // the answer box has it, and reads the item and the keys to a screen reader.
+    QTest::addRow("Ввод с бланков focuses the answer box") << "menu:blank"
+                                                           << "Box2";
+    QTest::addRow("a click on an answer button leaves the focus on the answer box") << "menu:blank B5"
+                                                                                    << "Box2";
     QTest::addRow("the last press of a sheet focuses Следующий испытуемый") << "menu:blank B4*20"
                                                                             << "next1";
-    QTest::addRow("the next sheet focuses the first answer button") << "menu:blank B4*20 next1"
-                                                                    << "B1";
+    QTest::addRow("the next sheet focuses the answer box") << "menu:blank B4*20 next1"
+                                                           << "Box2";
     QTest::addRow("Выполнить focuses Продолжить, not the instruction's text") << "menu:bgntest"
                                                                               << "next";
     QTest::addRow("the first item with nothing chosen focuses the first option") << "menu:bgntest next"
@@ -263,7 +267,7 @@ void tst_Keyboard::focusFollowsTheScreen_data()
         << "menu:bgntest next sheet:44444444444444444444 next"
         << "next";
     QTest::addRow("the about window leaves the main window's focus alone") << "menu:blank B3 menu:about"
-                                                                           << "B3";
+                                                                           << "Box2";
 }
 
 void tst_Keyboard::focusFollowsTheScreen()
@@ -299,14 +303,31 @@ void tst_Keyboard::aKeyActsOnTheScreenItLeadsTo_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("screen");
-    QTest::addRow("Space after the last answer of a sheet starts the next sheet")
+    QTest::addRow("Return, keypad Enter and Space key nothing as a sheet's item comes up")
         << "blank"
-        << "Space*20 Space"
-        << "blank-entry screen, Утверждение № 1; focus B1";
-    QTest::addRow("Return after the last answer of a sheet starts the next sheet")
+        << "Return Enter Space Return*20"
+        << "blank-entry screen, Утверждение № 1; focus Box2";
+    QTest::addRow("Return and keypad Enter on an answer button key nothing")
         << "blank"
-        << "Return*20 Return"
-        << "blank-entry screen, Утверждение № 1; focus B1";
+        << "Tab Right*3 Return Enter Return*20"
+        << "blank-entry screen, Утверждение № 1; focus B4";
+    QTest::addRow("Space typed ahead after the last answer of a sheet does not skip its results")
+        << "blank"
+        << "Tab Space*20 Space"
+        << "results screen (Осмысленность жизни: 86, Цели: 18, Процесс: 24, Результат: 17, "
+           "Локус-контроль - Я: 16, Локус контроль - жизнь: 36); focus next1";
+    QTest::addRow("Return typed ahead after the last answer of a sheet does not skip its results")
+        << "blank"
+        << "Tab Space*20 Return"
+        << "results screen (Осмысленность жизни: 86, Цели: 18, Процесс: 24, Результат: 17, "
+           "Локус-контроль - Я: 16, Локус контроль - жизнь: 36); focus next1";
+    QString onScreen = "Return";
+    for (int item = 1; item <= 20; ++item)
+        onScreen += " Space Tab Return";
+    QTest::addRow("Return typed ahead after the last item on screen does not skip its results")
+        << "bgntest" << onScreen + " Return Return"
+        << "results screen (Осмысленность жизни: 86, Цели: 18, Процесс: 24, Результат: 17, "
+           "Локус-контроль - Я: 16, Локус контроль - жизнь: 36); focus next";
     QTest::addRow("Return on the first instruction goes to the first item") << "bgntest"
                                                                             << "Return"
                                                                             << "item screen, item 1; focus R1";
@@ -337,8 +358,8 @@ void tst_Keyboard::aKeyActsOnTheScreenItLeadsTo()
     QVERIFY(Choose(form.findChild<QAction*>(menu)));
     Type(form, keys);
     QCOMPARE(ScreenOf(form), screen);
-    if (menu == "blank") {
-        QCOMPARE(ResultCaptions(form), PlaceholderCaptions());
+    if (screen.startsWith("blank-entry screen, Утверждение № 1;")) {
+        QCOMPARE(ResultCaptions(form), DesignCaptions());
         for (int item = 1; item <= 20; ++item)
             QCOMPARE(Answers[item], 0);
     }
@@ -396,8 +417,8 @@ void tst_Keyboard::wholeSheetsWithKeysOnly_data()
     QTest::addColumn<QString>("sheet");
     QTest::addColumn<QStringList>("scores");
     // Worked out by hand: reversed items (2, 5, 6, 7, 10, 13, 14, 15, 18, 19, 20) key to 8 - code.
-    QTest::addRow("the menu by F10, arrows between the buttons, Return presses")
-        << "F10 Down Down Return" << true << "Return"
+    QTest::addRow("the menu by F10, arrows between the buttons, Space presses")
+        << "F10 Down Down Return" << true << "Space"
         << "13572461357246135724" << QStringList{"78", "24", "24", "13", "17", "21"};
     QTest::addRow("the menu by Alt, Tab between the buttons, Space presses")
         << "Alt Down Down Return" << false << "Space"
@@ -416,7 +437,7 @@ void tst_Keyboard::wholeSheetsWithKeysOnly()
     ui::TtulForm& form = windows.Main();
     qInfo().noquote() << "start:" << ScreenOf(form);
     Type(form, menuKeys);
-    QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus B1"));
+    QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus Box2"));
     // A keyboard user sees where the focus went: the style draws the frame of a keyboard focus.
     QVERIFY(form.testAttribute(Qt::WA_KeyboardFocusChange));
     for (int round = 0; round < 2; ++round) {
@@ -431,8 +452,9 @@ void tst_Keyboard::wholeSheetsWithKeysOnly()
         }
         QCOMPARE(ScreenOf(form), ResultsScreen(scores, round == 1, "next1"));
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, round == 1));
+        QTest::qWait(600);  // the results' button takes keys once the results have been seen
         Type(form, press);
-        QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus B1"));
+        QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus Box2"));
     }
     // "Выполнить" is hidden and "Ввод с бланков" greyed: Down reaches "Выход" first.
     Type(form, menuKeys.section(u' ', 0, 1));
@@ -499,6 +521,7 @@ void tst_Keyboard::wholeRespondentWithKeysOnly()
         }
         QCOMPARE(ScreenOf(form), ResultsScreen(scores, round == 1, "next"));
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, round == 1));
+        QTest::qWait(600);  // the results' button takes keys once the results have been seen
         Type(form, press);
         QCOMPARE(ScreenOf(form), QString("instruction screen; focus next"));
     }
@@ -609,35 +632,43 @@ void tst_Keyboard::digitKeysPressTheAnswerButtons_data()
         << ""
         << "1 2 3 4 5 6 7"
         << "1234567"
-        << "blank-entry screen, Утверждение № 8; focus B1";
+        << "blank-entry screen, Утверждение № 8; focus Box2";
     QTest::addRow("the keypad keys as the top row does") << ""
                                                          << "Num+7 Num+6 Num+5 Num+4 Num+3 Num+2 Num+1"
                                                          << "7654321"
-                                                         << "blank-entry screen, Утверждение № 8; focus B1";
-    QTest::addRow("a digit leaves the focus where it is") << "Right*4"
+                                                         << "blank-entry screen, Утверждение № 8; focus Box2";
+    QTest::addRow("a digit leaves the focus where it is") << "Tab Right*4"
                                                           << "2 6"
                                                           << "2600000"
                                                           << "blank-entry screen, Утверждение № 3; focus B5";
     QTest::addRow("a held digit keys one answer") << ""
                                                   << "hold:4"
                                                   << "4000000"
-                                                  << "blank-entry screen, Утверждение № 2; focus B1";
-    QTest::addRow("8, 9 and 0 key nothing") << ""
-                                            << "8 9 0 Num+8 Num+0"
-                                            << "0000000"
-                                            << "blank-entry screen, Утверждение № 1; focus B1";
+                                                  << "blank-entry screen, Утверждение № 2; focus Box2";
+    QTest::addRow("8 and 9 key nothing") << ""
+                                         << "8 9 Num+8 Num+9"
+                                         << "0000000"
+                                         << "blank-entry screen, Утверждение № 1; focus Box2";
+    QTest::addRow("0, the keypad's 0 and Delete key no answer") << ""
+                                                                << "0 Num+0 Delete 5"
+                                                                << "0005000"
+                                                                << "blank-entry screen, Утверждение № 5; focus Box2";
+    QTest::addRow("a held 0 keys one no-answer") << ""
+                                                 << "hold:0 3"
+                                                 << "0300000"
+                                                 << "blank-entry screen, Утверждение № 3; focus Box2";
     QTest::addRow("Ctrl and Alt with a digit key nothing") << ""
                                                            << "Ctrl+4 Alt+4 Escape"
                                                            << "0000000"
-                                                           << "blank-entry screen, Утверждение № 1; focus B1";
+                                                           << "blank-entry screen, Утверждение № 1; focus Box2";
     QTest::addRow("digits with the menu open key nothing") << ""
                                                            << "F10 1 2 Escape Escape"
                                                            << "0000000"
-                                                           << "blank-entry screen, Утверждение № 1; focus B1";
+                                                           << "blank-entry screen, Утверждение № 1; focus Box2";
     QTest::addRow("Shift with a digit keys it") << ""
                                                 << "Shift+3"
                                                 << "3000000"
-                                                << "blank-entry screen, Утверждение № 2; focus B1";
+                                                << "blank-entry screen, Утверждение № 2; focus Box2";
 }
 
 // While a sheet is keyed, each digit 1 to 7 presses the answer button at that place, left to
@@ -651,7 +682,7 @@ void tst_Keyboard::digitKeysPressTheAnswerButtons()
     Windows windows;
     ui::TtulForm& form = windows.Main();
     Type(form, "F10 Down Down Return");
-    QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus B1"));
+    QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus Box2"));
     Type(form, before);
     QList<int> clicks(7, 0);
     for (int i = 0; i < 7; ++i)
@@ -695,8 +726,11 @@ void tst_Keyboard::backspaceTakesTheLastAnswerBack_data()
     QTest::addRow("a held Backspace goes back one item") << "1 2 3 hold:Backspace"
                                                          << "12000"
                                                          << "3";
-    QTest::addRow("Backspace with the buttons, by Space") << "Right*6 Space Space Backspace Left*6 Space"
+    QTest::addRow("Backspace with the buttons, by Space") << "Tab Right*6 Space Space Backspace Left*6 Space"
                                                           << "71000"
+                                                          << "3";
+    QTest::addRow("Backspace takes a no-answer back too") << "1 0 Backspace 4"
+                                                          << "14000"
                                                           << "3";
     QTest::addRow("Backspace with the menu open goes nowhere") << "1 2 F10 Backspace Escape Escape"
                                                                << "12000"
@@ -736,7 +770,7 @@ void tst_Keyboard::aSheetCorrectedWithBackspace()
     DialogCatcher dialogs;
     Type(form, "F10 Down Down Return");
     Type(form, "Backspace");  // on item 1: nothing
-    QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus B1"));
+    QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus Box2"));
     for (int item = 1; item <= 20; ++item) {
         const QString code = sheet.mid(item - 1, 1);
         if (item == 1 || item == 10) {
@@ -744,19 +778,33 @@ void tst_Keyboard::aSheetCorrectedWithBackspace()
             Type(form, wrong);
             QCOMPARE(Answers[item], wrong.toInt());
             Type(form, "Backspace");
-            QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № %1; focus B1").arg(item));
+            QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № %1; focus Box2").arg(item));
             QCOMPARE(Answers[item], 0);
         }
         if (item == 20) {
-            QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 20; focus B1"));
+            QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 20; focus Box2"));
             Type(form, "Backspace");
-            QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 19; focus B1"));
+            QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 19; focus Box2"));
             Type(form, sheet.mid(18, 1));  // item 19 again
         }
         Type(form, code);
     }
     QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
-    Type(form, "Backspace 1 Num+4");
+    // On the results the sheet is still open: Backspace takes item 20 back, with the codes as
+    // keyed in the store again, and a slip keyed there is put right the same way.
+    Type(form, "Backspace");
+    QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 20; focus Box2"));
+    for (int item = 1; item <= 19; ++item)
+        QCOMPARE(Answers[item], sheet[item - 1].digitValue());
+    QCOMPARE(Answers[20], 0);
+    QCOMPARE(ResultCaptions(form), DesignCaptions());
+    QString slip = sheet;
+    slip[19] = u'7';
+    Type(form, "7");
+    QCOMPARE(ScreenOf(form), ResultsScreen(ScoresOf(slip), false, "next1"));
+    Type(form, "Backspace " + sheet.right(1));
+    QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
+    Type(form, "1 Num+4 0 Delete");  // the digits key nothing on the results
     QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, false));
     QCOMPARE(dialogs.Seen().size(), std::size_t{0});
@@ -769,7 +817,7 @@ void tst_Keyboard::backspaceReadsTheNewItem()
 {
     Windows windows;
     ui::TtulForm& form = windows.Main();
-    Type(form, "F10 Down Down Return 3 5 Right*2");
+    Type(form, "F10 Down Down Return 3 5 Tab Right*2");
     auto read = [](QObject* object, QAccessible::Text text) {
         return QAccessible::queryAccessibleInterface(object)->text(text);
     };
@@ -779,7 +827,7 @@ void tst_Keyboard::backspaceReadsTheNewItem()
     QCOMPARE(read(form.blankLabel, QAccessible::Name), QString("Утверждение № 2"));
     const QString description = read(form.B3, QAccessible::Description);
     QVERIFY2(description.endsWith("Утверждение № 2."), qPrintable(description));
-    QVERIFY2(read(form.Box2, QAccessible::Description).endsWith("Утверждение № 2."),
+    QVERIFY2(read(form.Box2, QAccessible::Description).startsWith("Утверждение № 2. "),
              qPrintable(read(form.Box2, QAccessible::Description)));
 }
 
@@ -789,14 +837,15 @@ void tst_Keyboard::theKeysAreNamedAndAddNothingVisible()
     Windows windows;
     ui::TtulForm& form = windows.Main();
     const QString hint = form.Box2->toolTip();
-    for (const char* named : {"1–7", "цифровая клавиатура", "1 — левая «3»", "4 — «0»", "7 — правая «3»", "Backspace"})
+    for (const char* named :
+         {"1–7", "цифровая клавиатура", "1 — левая «3»", "4 — «0»", "7 — правая «3»", "0 или Delete", "Backspace"})
         QVERIFY2(hint.contains(QString::fromUtf8(named)), named);
-    // The box holds the label and the seven buttons of its design, nothing more.
+    // The box holds the label, the seven buttons and «Нет ответа», nothing more.
     QStringList children;
     for (const QWidget* child : form.Box2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         children << child->objectName();
     children.sort();
-    QCOMPARE(children, (QStringList{"B1", "B2", "B3", "B4", "B5", "B6", "B7", "blankLabel"}));
+    QCOMPARE(children, (QStringList{"B1", "B2", "B3", "B4", "B5", "B6", "B7", "blankLabel", "noAnswer"}));
 }
 
 QTEST_MAIN(tst_Keyboard)

@@ -37,9 +37,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-ok()   { echo "ok   - $*"; }
-fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
+# ok, fail, die
+# shellcheck source=SCRIPTDIR/../support/testlib.sh
+source "$here/../support/testlib.sh"
 
 # Every file and directory of the system, leaving out what is not the system's own: the kernel's
 # file systems, temporary and run-time directories, caches, logs and the home directories.
@@ -66,10 +66,9 @@ sed 's/^/#   /' "$work/installed"
 [ -f "$entry" ] && ok "the desktop entry is installed at $entry" || fail "no desktop entry at $entry"
 
 # --- the installed program, started from its desktop entry on a screen of its own
-mkdir -p "$work/home" "$work/runtime" "$work/cwd"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XAUTHORITY="$work/home/.Xauthority"
-unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
+mkdir -p "$work/cwd"
+x_private_session "$work" || { fail "cannot make a session in $work"; exit 1; }
+unset QT_QPA_PLATFORM   # the desktop entry starts it as the desktop would
 if ! x_desktop_up "$work" 1024 768 Openbox; then
     echo "FAIL - $x_desktop_error"
     sed 's/^/#   /' "$x_desktop_log"

@@ -18,10 +18,9 @@ fi
 source_dir=$(realpath "$1")
 version=$2
 
-failures=0
-ok()   { echo "ok   - $*"; }
-fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
-die()  { echo "FAIL - $*"; exit 1; }
+# ok, fail, die
+# shellcheck source=SCRIPTDIR/../support/testlib.sh
+source "$source_dir/tests/support/testlib.sh"
 
 for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file readelf apt-get desktop-file-validate \
     appstreamcli lintian man pdfinfo python3 Xvfb openbox xdotool; do

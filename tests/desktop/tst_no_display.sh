@@ -11,6 +11,7 @@ if [ $# -ne 1 ] || [ ! -x "$1" ]; then
     exit 2
 fi
 tul=$(realpath "$1")
+here=$(dirname "$(readlink -f "$0")")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tul-nodisplay.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -21,9 +22,9 @@ cd "$work/cwd" || exit 1
 # with a signal's exit code; both are checked.
 ulimit -c unlimited 2>/dev/null
 
-failures=0
-ok()   { echo "ok   - $*"; }
-fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
+# ok, fail
+# shellcheck source=SCRIPTDIR/../support/testlib.sh
+source "$here/../support/testlib.sh"
 
 # A display number that no X server here answers to.
 free=90

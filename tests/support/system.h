@@ -48,6 +48,13 @@ bool SetTimesInThePast(const QString& path);
 // has them). Replaces what was there.
 bool MakeSparseFile(const QString& path, qint64 size);
 
+// A folder named by these bytes (POSIX: the bytes as they are, whatever they hold; Windows: UTF-8)
+// in the working directory, relative to it, so that a path of any length can be walked: made,
+// entered ("..": the parent), removed (it must be empty). False where the system refuses.
+bool MakeFolder(QByteArrayView name);
+bool EnterFolder(QByteArrayView name);
+bool RemoveFolder(QByteArrayView name);
+
 // True when this is a Windows program running under wine rather than on Windows.
 bool UnderWine();
 

@@ -95,4 +95,10 @@ bool MakeSparseFile(const QString& path, qint64 size)
 
 bool UnderWine() { return false; }
 
+bool MakeFolder(QByteArrayView name) { return ::mkdir(name.toByteArray().constData(), 0700) == 0; }
+
+bool EnterFolder(QByteArrayView name) { return ::chdir(name.toByteArray().constData()) == 0; }
+
+bool RemoveFolder(QByteArrayView name) { return ::rmdir(name.toByteArray().constData()) == 0; }
+
 }  // namespace tul::testsupport

@@ -176,4 +176,19 @@ MemoryUse CurrentMemoryUse()
     return use;
 }
 
+bool MakeFolder(QByteArrayView name)
+{
+    return ::CreateDirectoryW(reinterpret_cast<LPCWSTR>(QString::fromUtf8(name).utf16()), nullptr) != 0;
+}
+
+bool EnterFolder(QByteArrayView name)
+{
+    return ::SetCurrentDirectoryW(reinterpret_cast<LPCWSTR>(QString::fromUtf8(name).utf16())) != 0;
+}
+
+bool RemoveFolder(QByteArrayView name)
+{
+    return ::RemoveDirectoryW(reinterpret_cast<LPCWSTR>(QString::fromUtf8(name).utf16())) != 0;
+}
+
 }  // namespace tul::testsupport

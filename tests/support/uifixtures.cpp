@@ -69,9 +69,10 @@ QList<int> Sheet(const QString& codes)
 
 bool PressAnswerButtons(ui::TtulForm& form, const QList<int>& codes)
 {
-    const std::array<QAbstractButton*, 7> buttons{form.B1, form.B2, form.B3, form.B4, form.B5, form.B6, form.B7};
+    const std::array<QAbstractButton*, 8> buttons{form.noAnswer, form.B1, form.B2, form.B3,
+                                                  form.B4,       form.B5, form.B6, form.B7};
     for (int code : codes)
-        if (code < 1 || code > 7 || !Press(buttons[code - 1]))
+        if (code < 0 || code > 7 || !Press(buttons[static_cast<std::size_t>(code)]))
             return false;
     return true;
 }
@@ -140,7 +141,8 @@ void DialogCatcher::Poll()
     SeenDialog seen;
     seen.title = box->windowTitle();
     seen.text = box->text();
-    seen.informativeText = box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B));
+    seen.informativeText =
+        box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B)).replace(QChar(0x00A0), u' ');
     seen.accessibleDescription = box->accessibleDescription();
     if (QAccessibleInterface* speech = QAccessible::queryAccessibleInterface(box)) {
         seen.spokenTexts << speech->text(QAccessible::Description);
@@ -165,6 +167,7 @@ void DialogCatcher::Poll()
                                          .mid(line.textStart(), line.textLength())
                                          .remove(QChar(0x2060))
                                          .remove(QChar(0x200B))
+                                         .replace(QChar(0x00A0), u' ')
                                          .trimmed();
         }
         layout.endLayout();

@@ -40,7 +40,8 @@ bool Press(QAbstractButton* button);
 // An answer sheet written as twenty digits, one code per item ("44444444444444444444").
 QList<int> Sheet(const QString& codes);
 
-// Blank-entry mode: presses the answer button of each code in turn (B1 for 1 … B7 for 7).
+// Blank-entry mode: presses the answer button of each code in turn (B1 for 1 … B7 for 7, and
+// «Нет ответа» for 0).
 // Stops and returns false at the first button that cannot be pressed.
 bool PressAnswerButtons(ui::TtulForm& form, const QList<int>& codes);
 

@@ -15,12 +15,24 @@
 #                                to 3 s) for its question «Сохранить результаты сеанса?», which it
 #                                asks when results of the run are in no file, and answers it with
 #                                «Не сохранять» (Alt+Н); returns as soon as tul has ended
+#   x_private_session WORK       a session of the test's own for what it starts next: HOME, the XDG
+#                                directories and XAUTHORITY under WORK (made here, the runtime
+#                                directory mode 0700), Qt on xcb, and none of the caller's
+#                                desktop session, session bus, Wayland or platform theme
 #
 # Needs: Xvfb, openbox, xdpyinfo and xprop (x11-utils), setpriv. Nothing here exits or prints:
 # the caller says a failure in its own words. Safe under set -e and set -u.
 
 # shellcheck shell=bash disable=SC2034  # the variables set here are for the callers
 guard=(setpriv --pdeathsig TERM --)
+
+x_private_session() {
+    mkdir -p "$1/home" "$1/runtime" && chmod 700 "$1/runtime" || return 1
+    export HOME="$1/home" XDG_RUNTIME_DIR="$1/runtime" XAUTHORITY="$1/home/.Xauthority"
+    export XDG_CONFIG_HOME="$1/home/.config" XDG_CACHE_HOME="$1/home/.cache" XDG_DATA_HOME="$1/home/.local/share"
+    export QT_QPA_PLATFORM=xcb   # the test presets ask for offscreen; these tests are about a real X server
+    unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME
+}
 
 poll() {
     local deadline=$((SECONDS + $1))

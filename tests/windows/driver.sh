@@ -7,10 +7,9 @@ for tool in xdotool xwininfo wmctrl import; do
 done
 
 # One line a check, as the other test scripts write them; the script ends with 1 if any failed.
-failures=0
-ok()   { echo "ok   - $*"; }
-fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
-die()  { echo "FAIL - $*"; exit 1; }
+# ok, fail, die
+# shellcheck source=SCRIPTDIR/../support/testlib.sh
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../support/testlib.sh"
 
 # The window title is Cyrillic: the X tools match it only in a UTF-8 locale.
 export LC_ALL=C.UTF-8

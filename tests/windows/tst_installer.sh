@@ -21,9 +21,7 @@ mkdir -p "$3"
 shots=$(readlink -f "$3")
 
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tul-installer.XXXXXX")
-trap 'wine_desktop_down; rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM HUP
+wine_work tul-installer
 
 # --- the installer, made from this build -----------------------------------------------------
 cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$work/package" >"$work/cpack.log" 2>&1 ||
@@ -41,8 +39,7 @@ for f in tul.exe answer-sheet.pdf guide-ru.html; do
         fail "$(basename "$zip") has no $f: $(head -5 <<<"$listing" | tr '\n' ' ')"
 done
 
-wine_use_prefix "$(readlink -f "$2")"
-wine_desktop_up "$work" || die "no X server with a window manager"
+wine_session "$(readlink -f "$2")" || die "no X server with a window manager"
 
 c="$WINEPREFIX/drive_c"
 program_dir="$c/Program Files/tul"

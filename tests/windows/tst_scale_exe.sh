@@ -22,18 +22,10 @@ folder=$(readlink -f "$1")
 mkdir -p "$3"
 shots=$(readlink -f "$3")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tul-scale-exe.XXXXXX")
 tul_pid=""
-cleanup() {
-    [ -n "$tul_pid" ] && kill "$tul_pid" 2>/dev/null
-    wine_desktop_down
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-
-wine_use_prefix "$(readlink -f "$2")"
-wine_desktop_up "$work" || die "no X server with a window manager"
+wine_work_end() { [ -z "$tul_pid" ] || kill "$tul_pid" 2>/dev/null; }
+wine_work tul-scale-exe
+wine_session "$(readlink -f "$2")" || die "no X server with a window manager"
 
 scale=1
 # The design's place X, Y times the scale, rounded.
@@ -78,9 +70,7 @@ find_scaled_client() {
 }
 
 start_tul() {   # start_tul WORKING-DIRECTORY
-    (cd "$1" && exec env LOCPATH="$WINEPREFIX/locale" LC_ALL=ru_RU.UTF-8 wine "$folder/tul.exe") \
-        >"$work/tul.log" 2>&1 &
-    tul_pid=$!
+    wine_start_tul "$folder" "$1"
     window=""
     poll 60 find_named "$title" || die "@$scale: no window \"$title\" within 60 s"
     window=$found

@@ -69,8 +69,6 @@ private slots:
     void missingFileIsNotFound();
     void missingDirectoryIsAnInvalidFilename();
     void readOnlyFileIsReadAndLeftAlone();
-    void readOnlyFileCannotBeEmptied();
-    void rewriteEmptiesAFileAndCreatesAMissingOne();
     void fileHeldExclusivelyIsASharingViolation();
     void fileAnotherProgramWritesIsStillRead();
     void readsAreBinary_data();
@@ -119,41 +117,6 @@ void tst_TextFileWin32::readOnlyFileIsReadAndLeftAlone()
     QCOMPARE(ModificationTime("report.txt"), before);
     QCOMPARE(::GetFileAttributesW(L"report.txt") & FILE_ATTRIBUTE_READONLY, DWORD(FILE_ATTRIBUTE_READONLY));
     QVERIFY(::SetFileAttributesW(L"report.txt", FILE_ATTRIBUTE_NORMAL));  // so the directory can go
-}
-
-void tst_TextFileWin32::readOnlyFileCannotBeEmptied()
-{
-    ScopedWorkingDirectory wd;
-    QVERIFY(wd.IsValid());
-    QVERIFY(WriteBytes("report.txt", "keep\r\n"));
-    QVERIFY(::SetFileAttributesW(L"report.txt", FILE_ATTRIBUTE_READONLY));
-    // Wine keeps the attribute in the file's permission bits, which do not stop root.
-    if (Handle(Hold(L"report.txt", GENERIC_WRITE, FILE_SHARE_READ)).IsValid()) {
-        QVERIFY(::SetFileAttributesW(L"report.txt", FILE_ATTRIBUTE_NORMAL));
-        QSKIP("this system lets a read-only file be written to (wine run as root)");
-    }
-    TextFile file;
-    file.Assign(kReport);
-    QCOMPARE(QFailureOf([&] { file.Rewrite(); }), QStringLiteral("File access denied"));
-    QCOMPARE(ReadBytes("report.txt"), QByteArray("keep\r\n"));
-    QVERIFY(::SetFileAttributesW(L"report.txt", FILE_ATTRIBUTE_NORMAL));
-}
-
-void tst_TextFileWin32::rewriteEmptiesAFileAndCreatesAMissingOne()
-{
-    ScopedWorkingDirectory wd;
-    QVERIFY(wd.IsValid());
-    QVERIFY(WriteBytes("report.txt", "old content\r\n"));
-    TextFile file;
-    file.Assign(kReport);
-    QCOMPARE(QFailureOf([&] { file.Rewrite(); }), QStringLiteral("(no error)"));
-    QCOMPARE(QFailureOf([&] { file.Eof(); }), QStringLiteral("I/O error 104"));  // open for writing
-    file.Close();
-    QCOMPARE(QFileInfo("report.txt").size(), 0);
-    QVERIFY(QFile::remove("report.txt"));
-    QCOMPARE(QFailureOf([&] { file.Rewrite(); }), QStringLiteral("(no error)"));
-    file.Close();
-    QCOMPARE(QFileInfo("report.txt").isFile(), true);
 }
 
 void tst_TextFileWin32::fileHeldExclusivelyIsASharingViolation()
@@ -239,17 +202,13 @@ void tst_TextFileWin32::cyrillicNamesAreWide()
 void tst_TextFileWin32::onlyDiskFilesAreRead_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("emptying");
-    QTest::addRow("the null device, opened for reading") << "NUL" << false;
-    QTest::addRow("the null device, emptied") << "NUL" << true;
-    QTest::addRow("a named pipe with a server waiting, opened for reading") << R"(\\.\pipe\tul-textfile-test)" << false;
-    QTest::addRow("a named pipe with a server waiting, emptied") << R"(\\.\pipe\tul-textfile-test)" << true;
+    QTest::addRow("the null device") << "NUL";
+    QTest::addRow("a named pipe with a server waiting") << R"(\\.\pipe\tul-textfile-test)";
 }
 
 void tst_TextFileWin32::onlyDiskFilesAreRead()
 {
     QFETCH(QString, name);
-    QFETCH(bool, emptying);
     // A pipe server that would wait for ever for a client to write.
     const Handle pipe(::CreateNamedPipeW(LR"(\\.\pipe\tul-textfile-test)", PIPE_ACCESS_DUPLEX,
                                          PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
@@ -257,7 +216,7 @@ void tst_TextFileWin32::onlyDiskFilesAreRead()
     const int before = OpenFdCount();
     TextFile file;
     file.Assign(name.toStdString());
-    QCOMPARE(QFailureOf([&] { emptying ? file.Rewrite() : file.Reset(); }), QStringLiteral("File access denied"));
+    QCOMPARE(QFailureOf([&] { file.Reset(); }), QStringLiteral("File access denied"));
     QCOMPARE(OpenFdCount(), before);
 }
 

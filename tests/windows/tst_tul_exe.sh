@@ -29,23 +29,13 @@ shots=$(readlink -f "$shots")
 
 
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tul-exe.XXXXXX")
 tul_pid=""
-cleanup() {
-    [ -n "$tul_pid" ] && kill "$tul_pid" 2>/dev/null
-    wine_desktop_down
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-
-wine_use_prefix "$(readlink -f "$2")"
-wine_desktop_up "$work" || die "no X server with a window manager"
+wine_work_end() { [ -z "$tul_pid" ] || kill "$tul_pid" 2>/dev/null; }
+wine_work tul-exe
+wine_session "$(readlink -f "$2")" || die "no X server with a window manager"
 
 start_tul() {   # start_tul WORKING-DIRECTORY
-    (cd "$1" && exec env LOCPATH="$WINEPREFIX/locale" LC_ALL=ru_RU.UTF-8 wine "$folder/tul.exe") \
-        >"$work/tul.log" 2>&1 &
-    tul_pid=$!
+    wine_start_tul "$folder" "$1"
     wait_for_main_window || die "no window \"$title\" within 60 s, or no client area in it"
 }
 

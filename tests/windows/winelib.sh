@@ -5,6 +5,13 @@
 #   wine_desktop_up WORK  starts Xvfb and openbox, exports DISPLAY; files go to WORK
 #   wine_desktop_down     stops every wine process of the prefix, then what wine_desktop_up started
 #   wine_run ARGS...      runs wine in a Russian Windows (code page 1251), in the foreground
+#   wine_work NAME        a directory of the script's own, $work, and the traps that at the exit
+#                         run the caller's wine_work_end (if it defines one, e.g. to stop its
+#                         program), stop the desktop and remove $work
+#   wine_session PREFIX   wine_use_prefix PREFIX and wine_desktop_up "$work": the two every
+#                         script needs before it runs a program (after wine_work)
+#   wine_start_tul FOLDER CWD   FOLDER/tul.exe started in CWD in a Russian Windows, in the
+#                         background, its output in $work/tul.log: sets tul_pid
 #
 # Needs: wine, wine64, fonts-wine, locales, Xvfb, openbox, xprop and xdpyinfo, setpriv, flock.
 
@@ -67,4 +74,28 @@ wine_desktop_down() {
 
 wine_run() {
     LOCPATH="$WINEPREFIX/locale" LC_ALL=ru_RU.UTF-8 wine "$@"
+}
+
+wine_work_ended() {
+    if declare -F wine_work_end >/dev/null; then
+        wine_work_end || true
+    fi
+    wine_desktop_down
+    rm -rf "$work"
+}
+
+wine_work() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    trap wine_work_ended EXIT
+    trap 'exit 130' INT TERM HUP
+}
+
+wine_session() {
+    wine_use_prefix "$1"
+    wine_desktop_up "$work"
+}
+
+wine_start_tul() {
+    (cd "$2" && exec env LOCPATH="$WINEPREFIX/locale" LC_ALL=ru_RU.UTF-8 wine "$1/tul.exe") >"$work/tul.log" 2>&1 &
+    tul_pid=$!
 }

@@ -22,18 +22,16 @@ source "$here/../support/xdesktop.sh"
 export LC_ALL=C.UTF-8
 
 readonly title="Тест тулографии"
-failures=0
-ok()   { echo "ok   - $*"; }
-fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
-die()  { echo "FAIL - $*"; exit 1; }
+# ok, fail, die
+# shellcheck source=SCRIPTDIR/../support/testlib.sh
+source "$here/../support/testlib.sh"
 
 for tool in Xvfb openbox xdotool wmctrl xwininfo xprop setpriv import convert; do
     command -v "$tool" >/dev/null || die "$tool is not installed (bash scripts/setup)"
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tul-flush.XXXXXX")
-mkdir -p "$work/cwd" "$work/home" "$work/runtime" "$work/hold"
-chmod 700 "$work/runtime"
+mkdir -p "$work/cwd" "$work/hold"
 shots_dir=${TUL_SHOTS_DIR:-}
 [ -n "$shots_dir" ] && mkdir -p "$shots_dir"
 tul_pid=""
@@ -45,10 +43,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XAUTHORITY="$work/home/.Xauthority"
-export XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
-export QT_QPA_PLATFORM=xcb
-unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME
+x_private_session "$work" || die "cannot make a session in $work"
 
 x_desktop_up "$work" 1024 768 Openbox || { cat "$x_desktop_log"; die "$x_desktop_error"; }
 ok "Xvfb and openbox on $DISPLAY"

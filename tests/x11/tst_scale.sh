@@ -17,7 +17,7 @@ fi
 tul=$(realpath "$1")
 readshim=$(realpath "$2")
 here=$(dirname "$(readlink -f "$0")")
-# poll, guard, x_desktop_up and x_desktop_down
+# poll, guard, x_private_session, x_desktop_up and x_desktop_down
 # shellcheck source=SCRIPTDIR/../support/xdesktop.sh
 source "$here/../support/xdesktop.sh"
 
@@ -29,18 +29,17 @@ readonly title="Тест тулографии"
 readonly about_title="О программе Тест ТУЛ"
 readonly error_title="tul"
 
-failures=0
-ok()   { echo "ok   - $*"; }
-fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
-die()  { echo "FAIL - $*"; echo "# tul's output:"; sed 's/^/#   /' "$work/tul.log" 2>/dev/null; exit 1; }
+# ok, fail, die
+# shellcheck source=SCRIPTDIR/../support/testlib.sh
+source "$here/../support/testlib.sh"
+die_details() { [ -s "${work:-}/tul.log" ] && { echo "# tul's output:"; sed 's/^/#   /' "$work/tul.log"; }; }
 
 for tool in Xvfb openbox xrdb xdotool wmctrl xwininfo xprop xdpyinfo setpriv import convert; do
     command -v "$tool" >/dev/null || { echo "FAIL - $tool is not installed (bash scripts/setup)"; exit 1; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tul-scale.XXXXXX")
-mkdir -p "$work/cwd" "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$work/cwd"
 shots_dir=${TUL_SHOTS_DIR:-$work/shots}
 mkdir -p "$shots_dir"
 
@@ -53,11 +52,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
-export XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
-export XAUTHORITY="$work/home/.Xauthority" QT_QPA_PLATFORM=xcb
-# Only what each run sets: none of the caller's scaling, desktop session or theme.
-unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR \
+x_private_session "$work" || die "cannot make a session in $work"
+# Only what each run sets: none of the caller's scaling either.
+unset QT_SCALE_FACTOR \
     QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_SCALE_FACTOR_ROUNDING_POLICY \
     QT_AUTO_SCREEN_SCALE_FACTOR QT_USE_PHYSICAL_DPI
 

@@ -24,8 +24,7 @@ for tool in Xvfb xdotool xprop xdpyinfo convert python3 setpriv; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tul-icon.XXXXXX")
-mkdir -p "$work/cwd" "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$work/cwd"
 tul_pid=""
 cleanup() {
     if [ -n "$tul_pid" ]; then
@@ -38,8 +37,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME
+x_private_session "$work" || { echo "FAIL - cannot make a session in $work"; exit 1; }
 
 # The icon is the program's own, set when it makes its window: no window manager is needed.
 x_server_up "$work" 1024 768 || { cat "$x_desktop_log"; echo "FAIL - $x_desktop_error"; exit 1; }

@@ -1,34 +1,19 @@
 #!/usr/bin/env bash
 # The real tul under a real X server and a real window manager (Xvfb and openbox), checked with
 # the window manager's own data and the screen's pixels. One function a check, each run in a tul
-# of its own and printing what it checked (wm_session.sh starts, drives and shoots tul):
-#   frame                              the frame is 450 x 250 and centred, by its geometry and by the frame extents
-#   no_maximise_box                    the window asks the window manager for no maximise box
-#   maximise_does_not_stick            a maximise that openbox grants anyway does not stick, in both directions or in one
-#   close_through_the_window_manager   a close through the window manager ends the program with exit code 0
-#   toolkit_options_do_nothing         the toolkit's own command-line options do nothing
-#   scale_factor_still_works           the toolkit's environment still works: QT_SCALE_FACTOR=2 scales the window
-#   results_size_after_a_resize        the results screen is 450 x 250 whatever the user did to the frame before the last answer
-#   close_with_the_about_window_open   closing the main window with the about window open ends the program
-#   about_window_frame                 the about window asks for a close box only; a minimise or maximise through openbox does nothing
-#   close_with_the_error_box_open      closing the main window with the error box open ends the program
-#   failed_report_step_blank           blank-entry mode: a failed report step gives the sheet back, and a press once the cause is gone shows its results
-#   failed_report_step_onscreen        on-screen mode: the screen a failed report step leaves, in a screenshot
-#   slow_report_blank                  blank-entry mode, a slow report.txt: the window paints, swallows clicks and keys, shows a progress window and closes it by itself
-#   slow_report_onscreen               on-screen mode, the same with a slow report.txt
-#   close_during_a_blocking_read       a close during a read that blocks ends the program at once
-#   stop_report_step_blank             blank-entry mode: «Прервать», Esc, the close box, wmctrl -c and Alt+F4 on the progress window each give the sheet back at once, without an error box; the next press scores it
-#   stop_report_step_onscreen          on-screen mode: a stopped report step leaves the screen a failed one leaves; the next "Продолжить" scores it
+# of its own and printing what it checked (wm_session.sh starts, drives and shoots tul). Each
+# check is a function check_NAME below, with the line `describe_check NAME "what it checks"` just
+# before it; they run in that order, and --list prints them.
 #
-# Usage: tst_window_manager.sh path/to/tul path/to/libtul_readshim.so [CHECK...]
-# With CHECKs named, only those run (bash tests/x11/tst_window_manager.sh TUL SHIM frame slow_blank).
+# Usage: tst_window_manager.sh path/to/tul path/to/libtul_readshim.so [--list | CHECK...]
+# With CHECKs named, only those run (bash tests/x11/tst_window_manager.sh TUL SHIM frame slow_report_blank).
 # Needs: Xvfb, openbox, xdotool, wmctrl, xwininfo/xprop/xdpyinfo (x11-utils), ImageMagick.
 # With TUL_SHOTS_DIR set, the screenshots the checks take are kept there.
 set -uo pipefail
 # shellcheck disable=SC2317  # the checks, and the conditions they poll, are called by name
 
 if [ $# -lt 2 ] || [ ! -x "$1" ] || [ ! -f "$2" ]; then
-    echo "usage: $0 path/to/tul path/to/libtul_readshim.so [CHECK...]" >&2
+    echo "usage: $0 path/to/tul path/to/libtul_readshim.so [--list | CHECK...]" >&2
     exit 2
 fi
 tul=$(realpath "$1")
@@ -37,7 +22,7 @@ shift 2
 # shellcheck source=SCRIPTDIR/wm_session.sh
 source "$(dirname "$(readlink -f "$0")")/wm_session.sh"
 
-checks_described[frame]="the frame is 450 x 250 and centred, by its geometry and by the frame extents"
+describe_check frame "the frame is 450 x 250 and centred, by its geometry and by the frame extents"
 check_frame() {
     start_tul
     ok "tul (pid $tul_pid) shows its window $(printf '0x%x' "$client") \"$title\""
@@ -56,7 +41,7 @@ check_frame() {
     expect_end 10 "closed"
 }
 
-checks_described[no_maximise_box]="the window asks the window manager for no maximise box"
+describe_check no_maximise_box "the window asks the window manager for no maximise box"
 check_no_maximise_box() {
     start_tul
     # --- check: the window asks for no maximise box (Motif hints: functions, then decorations).
@@ -75,7 +60,7 @@ check_no_maximise_box() {
     expect_end 10 "closed"
 }
 
-checks_described[maximise_does_not_stick]="a maximise that openbox grants anyway does not stick, in both directions or in one"
+describe_check maximise_does_not_stick "a maximise that openbox grants anyway does not stick, in both directions or in one"
 check_maximise_does_not_stick() {
     start_tul
     # --- check: a maximise that openbox grants anyway does not stick, in both directions or in one
@@ -114,7 +99,7 @@ check_maximise_does_not_stick() {
     expect_end 10 "closed"
 }
 
-checks_described[close_through_the_window_manager]="a close through the window manager ends the program with exit code 0"
+describe_check close_through_the_window_manager "a close through the window manager ends the program with exit code 0"
 check_close_through_the_window_manager() {
     start_tul
     # --- check: a close through the window manager ends the program with exit code 0
@@ -127,7 +112,7 @@ check_close_through_the_window_manager() {
     expect_end 10 "closed through openbox"
 }
 
-checks_described[toolkit_options_do_nothing]="the toolkit's own command-line options do nothing"
+describe_check toolkit_options_do_nothing "the toolkit's own command-line options do nothing"
 check_toolkit_options_do_nothing() {
     reference start
     start_tul -- -reverse -style windows -qwindowgeometry 300x200+0+0 -platform offscreen -title other
@@ -144,7 +129,7 @@ check_toolkit_options_do_nothing() {
     expect_end 10 "with options, closed"
 }
 
-checks_described[scale_factor_still_works]="the toolkit's environment still works: QT_SCALE_FACTOR=2 scales the window"
+describe_check scale_factor_still_works "the toolkit's environment still works: QT_SCALE_FACTOR=2 scales the window"
 check_scale_factor_still_works() {
     reference start
     read -r plain_w plain_h < <(convert "$work/shots/start.png" -format '%w %h' info:)
@@ -159,7 +144,7 @@ check_scale_factor_still_works() {
     expect_end 10 "scaled, closed"
 }
 
-checks_described[results_size_after_a_resize]="the results screen is 450 x 250 whatever the user did to the frame before the last answer"
+describe_check results_size_after_a_resize "the results screen is 450 x 250 whatever the user did to the frame before the last answer"
 check_results_size_after_a_resize() {
     for how in "drag" "maximized_vert" "maximized_horz"; do
         start_tul
@@ -192,7 +177,7 @@ check_results_size_after_a_resize() {
     done
 }
 
-checks_described[close_with_the_about_window_open]="closing the main window with the about window open ends the program"
+describe_check close_with_the_about_window_open "closing the main window with the about window open ends the program"
 check_close_with_the_about_window_open() {
     start_tul
     click 48 10; poll 5 menu_open; sleep 0.2; click 100 28   # "?", "О программе"
@@ -209,7 +194,7 @@ check_close_with_the_about_window_open() {
 # so (Motif: no minimise, no maximise); openbox 3.6 draws minimise and maximise buttons for every
 # normal or dialog window whatever the hints say (only menus and toolbars lose them), so what is
 # checked is what openbox allows and what a minimise or maximise through it does: nothing.
-checks_described[about_window_frame]="the about window asks for a close box only; a minimise or maximise through openbox does nothing"
+describe_check about_window_frame "the about window asks for a close box only; a minimise or maximise through openbox does nothing"
 check_about_window_frame() {
     start_tul
     click 48 10; poll 5 menu_open; sleep 0.2; click 100 28   # "?", "О программе"
@@ -276,7 +261,7 @@ check_about_window_frame() {
     expect_end 5 "closed with the about window open"
 }
 
-checks_described[close_with_the_error_box_open]="closing the main window with the error box open ends the program"
+describe_check close_with_the_error_box_open "closing the main window with the error box open ends the program"
 check_close_with_the_error_box_open() {
     report_txt directory
     start_tul
@@ -293,7 +278,7 @@ check_close_with_the_error_box_open() {
     fi
 }
 
-checks_described[failed_report_step_blank]="blank-entry mode: a failed report step gives the sheet back, and a press once the cause is gone shows its results"
+describe_check failed_report_step_blank "blank-entry mode: a failed report step gives the sheet back, and a press once the cause is gone shows its results"
 check_failed_report_step_blank() {
     reference results
     report_txt none
@@ -333,7 +318,7 @@ check_failed_report_step_blank() {
     fi
 }
 
-checks_described[failed_report_step_onscreen]="on-screen mode: the screen a failed report step leaves, in a screenshot"
+describe_check failed_report_step_onscreen "on-screen mode: the screen a failed report step leaves, in a screenshot"
 check_failed_report_step_onscreen() {
     report_txt directory
     start_tul
@@ -456,21 +441,21 @@ slow_run() {
     expect_end 5 "$mode: after the slow read, closed"
 }
 
-checks_described[slow_report_blank]="blank-entry mode, a slow report.txt: the window paints, swallows clicks and keys, shows a progress window and closes it by itself"
+describe_check slow_report_blank "blank-entry mode, a slow report.txt: the window paints, swallows clicks and keys, shows a progress window and closes it by itself"
 check_slow_report_blank() {
     reference results
     slow_report_txt
     slow_run blank
 }
 
-checks_described[slow_report_onscreen]="on-screen mode, the same with a slow report.txt"
+describe_check slow_report_onscreen "on-screen mode, the same with a slow report.txt"
 check_slow_report_onscreen() {
     reference results-onscreen
     slow_report_txt
     slow_run onscreen
 }
 
-checks_described[close_during_a_blocking_read]="a close during a read that blocks ends the program at once"
+describe_check close_during_a_blocking_read "a close during a read that blocks ends the program at once"
 check_close_during_a_blocking_read() {
     slow_report_txt
     # shellcheck disable=SC2046
@@ -533,7 +518,7 @@ stopped_at_once() {
     fi
 }
 
-checks_described[stop_report_step_blank]="blank-entry mode: «Прервать», Esc, the close box, wmctrl -c and Alt+F4 on the progress window each give the sheet back at once, without an error box; the next press scores it"
+describe_check stop_report_step_blank "blank-entry mode: «Прервать», Esc, the close box, wmctrl -c and Alt+F4 on the progress window each give the sheet back at once, without an error box; the next press scores it"
 check_stop_report_step_blank() {
     reference results
     report_txt none
@@ -572,7 +557,7 @@ check_stop_report_step_blank() {
     expect_end 5 "blank-entry mode, after the stops, closed"
 }
 
-checks_described[stop_report_step_onscreen]="on-screen mode: a stopped report step leaves the screen a failed one leaves; the next \"Продолжить\" scores it"
+describe_check stop_report_step_onscreen "on-screen mode: a stopped report step leaves the screen a failed one leaves; the next \"Продолжить\" scores it"
 check_stop_report_step_onscreen() {
     reference results-onscreen
     report_txt directory
@@ -617,13 +602,17 @@ check_stop_report_step_onscreen() {
     expect_end 5 "on-screen mode, after the stop, closed"
 }
 
-wm_session_up
-if [ $# -eq 0 ]; then
-    set -- frame no_maximise_box maximise_does_not_stick close_through_the_window_manager toolkit_options_do_nothing scale_factor_still_works results_size_after_a_resize close_with_the_about_window_open about_window_frame close_with_the_error_box_open failed_report_step_blank failed_report_step_onscreen slow_report_blank slow_report_onscreen close_during_a_blocking_read stop_report_step_blank stop_report_step_onscreen
+if [ "${1:-}" = "--list" ]; then
+    for wm_check in "${checks_in_order[@]}"; do
+        printf '%-34s %s\n' "$wm_check" "${checks_described[$wm_check]}"
+    done
+    exit 0
 fi
+[ $# -gt 0 ] || set -- "${checks_in_order[@]}"
 for wm_check in "$@"; do
     declare -F "check_$wm_check" >/dev/null || die "no check named $wm_check"
 done
+wm_session_up
 for wm_check in "$@"; do
     run_check "$wm_check"
 done

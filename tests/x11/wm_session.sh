@@ -12,12 +12,13 @@
 #   report_txt none|directory|slow   what "report.txt" in tul's working directory is
 #   reference NAME             a screenshot every check may compare with, taken once: start
 #                              (the first screen), results and results-onscreen (twenty 4s keyed)
+#   describe_check NAME WHAT   check_NAME checks WHAT: its line in the output, and its place in the order
 #   run_check NAME             runs check_NAME, saying what it checks and how it went
 #
 # shellcheck shell=bash
 # Needs the caller to set tul and readshim (the paths of tul and of the read shim).
 
-# poll, guard, x_desktop_up and x_desktop_down
+# poll, guard, x_private_session, x_desktop_up and x_desktop_down
 # shellcheck source=SCRIPTDIR/../support/xdesktop.sh
 source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../support/xdesktop.sh"
 
@@ -31,10 +32,10 @@ readonly title="Тест тулографии"
 readonly about_title="О программе Тест ТУЛ"
 readonly error_title="tul"   # the program file's name, as the error box is captioned
 
-failures=0
-ok()   { echo "ok   - $*"; }
-fail() { echo "FAIL - $*"; failures=$((failures + 1)); }
-die()  { echo "FAIL - $*"; echo "# tul's output:"; sed 's/^/#   /' "$work/tul.log" 2>/dev/null; exit 1; }
+# ok, fail, die
+# shellcheck source=SCRIPTDIR/../support/testlib.sh
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../support/testlib.sh"
+die_details() { [ -s "${work:-}/tul.log" ] && { echo "# tul's output:"; sed 's/^/#   /' "$work/tul.log"; }; }
 
 spy_pid="" tul_pid="" work=""
 cleanup() {
@@ -58,19 +59,14 @@ wm_session_up() {
     # Everything lives in a temporary directory: the program's working directory (it may write
     # report.txt there), HOME and the XDG directories, so nothing of the user's is read or touched.
     work=$(mktemp -d "${TMPDIR:-/tmp}/tul-wm.XXXXXX")
-    mkdir -p "$work/cwd" "$work/home" "$work/runtime" "$work/shots"
-    chmod 700 "$work/runtime"
+    mkdir -p "$work/cwd" "$work/shots"
     shots_dir=${TUL_SHOTS_DIR:-}
     [ -n "$shots_dir" ] && mkdir -p "$shots_dir"
     trap cleanup EXIT
     trap 'exit 130' INT TERM HUP
 
 
-    export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
-    export XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
-    export XAUTHORITY="$work/home/.Xauthority"
-    export QT_QPA_PLATFORM=xcb   # the test presets ask for offscreen; this test is about the real X server
-    # Keep the program off the caller's desktop session.
+    x_private_session "$work" || die "cannot make a session in $work"
 
     # The X server and the window manager, the one that calls itself "Openbox" and none other.
     x_desktop_up "$work" "$screen_w" "$screen_h" Openbox || { cat "$x_desktop_log"; die "$x_desktop_error"; }
@@ -294,6 +290,9 @@ reference() {
 # run_check NAME: check_NAME, between a line that says what it checks (the function's
 # description in $checks_described) and one that says how it went.
 declare -A checks_described=()
+checks_in_order=()
+# describe_check NAME WHAT: check_NAME checks WHAT; the checks run in the order described.
+describe_check() { checks_described[$1]=$2; checks_in_order+=("$1"); }
 checks_failed=()
 # The checks set globals of their own (bash's locals are seen by the functions called), hence
 # the names no check uses.

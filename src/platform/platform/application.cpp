@@ -10,7 +10,11 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -41,6 +45,16 @@ ErrorExplanation& Explanation()
     return explanation;
 }
 
+// A label of the box shows its text as it is, never as markup, and opens no link: its text
+// holds what came from outside the program (a system's message, a folder's name).
+void ShowAsPlainText(QLabel& label)
+{
+    label.setTextFormat(Qt::PlainText);
+    label.setOpenExternalLinks(false);
+    label.setTextInteractionFlags(label.textInteractionFlags() &
+                                  ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
+}
+
 // The widest the informative text may make the box: the toolkit keeps a message box within
 // the screen's width if the screen is at most 1024 pixels wide, else within its width less 480
 // and at most 1000, and the icon and the margins take their share of that.
@@ -54,52 +68,200 @@ int WidestInformativeText(const QWidget& box)
     return std::max(200, std::min(boxLimit - 160, screenWidth * 2 / 3));
 }
 
-// The text with its paths (the words with a folder separator in them) made whole: a word joiner
-// between each two of their characters, as the toolkit would break a path after a separator, a
-// hyphen or a drive's colon. With `breakable`, for a path that no box can hold, a place to break
-// after each separator instead.
-QString WithPathsWhole(const QString& text, bool breakable)
+constexpr QChar kWordJoiner(0x2060);
+constexpr QChar kZeroWidthSpace(0x200B);
+constexpr QChar kFirstStrongIsolate(0x2068);
+constexpr QChar kPopDirectionalIsolate(0x2069);
+
+bool OpensIsolate(QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2068; }
+bool IsSeparator(QStringView cluster) { return cluster == u"/" || cluster == u"\\"; }
+
+// The grapheme clusters of a text: what a reader sees as one character (a letter with its
+// combining marks, an emoji with its modifiers, the two halves of a surrogate pair). Nothing may
+// be put inside one.
+QList<QStringView> Clusters(QStringView text)
 {
-    QStringList words = text.split(u' ');
-    for (QString& word : words) {
-        if (!word.contains(u'/') && !word.contains(u'\\'))
-            continue;
-        QString out;
-        out.reserve(word.size() * 2);
-        for (qsizetype i = 0; i < word.size(); ++i) {
-            out += word[i];
-            if (i + 1 == word.size())
-                break;
-            if (!breakable)
-                out += QChar(0x2060);  // word joiner
-            else if (word[i] == u'/' || word[i] == u'\\')
-                out += QChar(0x200B);  // zero width space
-        }
-        word = out;
+    QList<QStringView> clusters;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), static_cast<int>(text.size()));
+    qsizetype start = 0;
+    while (finder.toNextBoundary() > 0) {
+        const qsizetype end = finder.position();
+        clusters << text.mid(start, end - start);
+        start = end;
     }
-    return words.join(u' ');
+    return clusters;
+}
+
+// A path of the line: from its first isolate mark to the one that closes it, marks included.
+struct PathRun {
+    qsizetype begin;
+    qsizetype end;
+};
+
+QList<PathRun> PathsIn(const QString& line)
+{
+    QList<PathRun> paths;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] != kFirstStrongIsolate)
+            continue;
+        qsizetype end = i;
+        for (int depth = 0; end < line.size(); ++end) {
+            if (OpensIsolate(line[end]))
+                ++depth;
+            else if (line[end] == kPopDirectionalIsolate && --depth == 0)
+                break;
+        }
+        end = std::min(end + 1, line.size());
+        paths.append({i, end});
+        i = end - 1;
+    }
+    return paths;
+}
+
+// How wide a text is drawn: a glyph may reach past the advance (a ">" or a "j" at its ends), and
+// the marks put between its characters may round its width up by a pixel.
+int DrawnWidth(const QFontMetrics& metrics, const QString& text)
+{
+    return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width()) + 1;
+}
+
+// What stands glued to the end of a path up to the next space (the colon after it), which the
+// line breaks with the path.
+qsizetype GluedEnd(const QString& line, qsizetype from)
+{
+    while (from < line.size() && line[from] != u' ')
+        ++from;
+    return from;
+}
+
+// Whether each run of clusters between two of those `isBoundary` takes (and the boundaries
+// themselves not) is wider than `lineWidth`; the last run with `gluedWidth` more.
+QList<bool> WiderThan(const QList<QStringView>& clusters, const std::function<bool(QStringView)>& isBoundary,
+                      const QFontMetrics& metrics, int lineWidth, int gluedWidth)
+{
+    QList<bool> wider(clusters.size(), false);
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= clusters.size(); ++i) {
+        if (i < clusters.size() && !isBoundary(clusters[i]))
+            continue;
+        QString run;
+        for (qsizetype k = runStart; k < i; ++k)
+            run += clusters[k];
+        const bool wide = DrawnWidth(metrics, run) + (i == clusters.size() ? gluedWidth : 0) > lineWidth;
+        for (qsizetype k = runStart; k < i; ++k)
+            wider[k] = wide;
+        runStart = i + 1;
+    }
+    return wider;
+}
+
+// The path between its isolate marks, kept whole: a word joiner between each two of its
+// characters, as the toolkit would break it after a separator or a hyphen, and its spaces
+// no-break spaces. With `lineWidth`, for a path that no box can hold on one line, it may break
+// after each separator instead; in a name wider than a line by itself, after each of its spaces
+// too; and in a word of that name wider than a line, between any two characters.
+QString MarkedPath(QStringView inner, const QFontMetrics& metrics, std::optional<int> lineWidth, int gluedWidth)
+{
+    const QList<QStringView> clusters = Clusters(inner);
+    const auto isSpace = [](QStringView cluster) { return cluster == u" "; };
+    QList<bool> wideName(clusters.size(), false);
+    QList<bool> wideWord(clusters.size(), false);
+    if (lineWidth) {
+        wideName = WiderThan(clusters, IsSeparator, metrics, *lineWidth, gluedWidth);
+        wideWord = WiderThan(
+            clusters, [&](QStringView cluster) { return IsSeparator(cluster) || isSpace(cluster); }, metrics,
+            *lineWidth, gluedWidth);
+    }
+    QString out;
+    out.reserve(inner.size() * 2);
+    for (qsizetype i = 0; i < clusters.size(); ++i) {
+        const bool breakAtSpace = isSpace(clusters[i]) && i > 0 && wideName[i - 1];
+        // The toolkit breaks a line after a space whatever joins it: a no-break space looks the
+        // same and does not break.
+        out += isSpace(clusters[i]) && !breakAtSpace ? QStringView(u"\u00A0") : clusters[i];
+        if (i + 1 == clusters.size())
+            break;
+        if (breakAtSpace)
+            continue;
+        if (lineWidth && (IsSeparator(clusters[i]) || (wideWord[i] && wideWord[i + 1])))
+            out += kZeroWidthSpace;
+        else
+            out += kWordJoiner;
+    }
+    return out;
 }
 
 // Sets the informative text so that it reads in a few lines of a comfortable width and no word
-// of it is broken: a path keeps to one line. Only a path too long for any box the screen can show
-// is broken, after its folder separators. What a screen reader reads is the text as given.
+// of it is broken: a path keeps to one line with what is glued to it. Only a path too long for
+// any box the screen can show is broken, after its folder separators, and a name of it wider
+// than a line inside itself. What a screen reader reads is the text as given. The text is plain
+// text whatever it holds: a path can hold anything a name can.
 void SetInformativeText(QMessageBox& box, const QString& line)
 {
     box.setInformativeText(line);
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
     if (!label)
         return;
+    ShowAsPlainText(*label);
     const QFontMetrics metrics(label->font());
     const int widest = WidestInformativeText(box);
+    const QList<PathRun> paths = PathsIn(line);
     int longestWord = 0;
     for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
-        longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
-    label->setText(WithPathsWhole(line, longestWord > widest));
+        longestWord = std::max(longestWord, DrawnWidth(metrics, word));
+    for (const PathRun& path : paths)
+        longestWord =
+            std::max(longestWord, DrawnWidth(metrics, line.mid(path.begin, GluedEnd(line, path.end) - path.begin)));
+    const bool breakable = longestWord > widest;
+    QString shown;
+    qsizetype from = 0;
+    for (const PathRun& path : paths) {
+        shown += QStringView(line).mid(from, path.begin - from);
+        // The marks that open and close the path stay where they are; the path inside is marked.
+        qsizetype innerBegin = path.begin;
+        while (innerBegin < path.end && line[innerBegin] == kFirstStrongIsolate)
+            ++innerBegin;
+        qsizetype innerEnd = path.end;
+        while (innerEnd > innerBegin && line[innerEnd - 1] == kPopDirectionalIsolate)
+            --innerEnd;
+        const int gluedWidth = metrics.horizontalAdvance(line.mid(path.end, GluedEnd(line, path.end) - path.end));
+        shown += QStringView(line).mid(path.begin, innerBegin - path.begin);
+        shown += MarkedPath(QStringView(line).mid(innerBegin, innerEnd - innerBegin), metrics,
+                            breakable ? std::optional<int>(widest) : std::nullopt, gluedWidth);
+        shown += QStringView(line).mid(innerEnd, path.end - innerEnd);
+        from = path.end;
+    }
+    shown += QStringView(line).mid(from);
+    label->setText(shown);
     label->setAccessibleName(line);
     label->setMinimumWidth(std::min(widest, std::max(longestWord, metrics.averageCharWidth() * 52)));
 }
 
 }  // namespace
+
+QString PathForLine(const QString& path)
+{
+    QString shown;
+    shown.reserve(path.size());
+    int open = 0;         // isolates the path opens and leaves open
+    int closedAhead = 0;  // isolates it closes that it never opened
+    for (const QChar c : path) {
+        const char16_t code = c.unicode();
+        // A control character has no glyph, and a line feed or a line separator would break the
+        // line; each is shown as the sign of a character that cannot be shown, in every font.
+        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029;
+        shown += control ? QChar(QChar::ReplacementCharacter) : c;
+        if (OpensIsolate(c))
+            ++open;
+        else if (c == kPopDirectionalIsolate && open > 0)
+            --open;
+        else if (c == kPopDirectionalIsolate)
+            ++closedAhead;
+    }
+    // Each isolate the path closes ahead closes one opened for it here, and every one it leaves
+    // open is closed before the path's own end: the marks that the line's text follows are its own.
+    return QString(1 + closedAhead, kFirstStrongIsolate) + shown + QString(1 + open, kPopDirectionalIsolate);
+}
 
 void SetErrorExplanation(ErrorExplanation explanation) { Explanation() = std::move(explanation); }
 
@@ -111,6 +273,9 @@ void ShowException(const std::exception& error)
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()), text,
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName("exceptionDialog");
+    box.setTextFormat(Qt::PlainText);
+    if (auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        ShowAsPlainText(*message);
     if (const ErrorExplanation& explain = Explanation()) {
         if (const QString line = explain(error); !line.isEmpty()) {
             SetInformativeText(box, line);

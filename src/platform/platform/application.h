@@ -24,8 +24,18 @@ QString ExceptionDialogText(const QString& message);
 using ErrorExplanation = std::function<QString(const std::exception& error)>;
 void SetErrorExplanation(ErrorExplanation explanation);
 
+// A path from outside the program (a folder's name) as it stands in an explanation: between
+// U+2068 and U+2069, so that no direction it holds (a right-to-left override, say) changes the
+// words around it, with every isolate it opens closed before its end, and each of its control
+// characters (a line feed, a tab) shown as "\uFFFD", the sign of a character that cannot be shown,
+// so that the line stays one line and nothing of the path is invisible. The box keeps such a path on one line where a
+// line can hold it, with what is glued to it (the colon after it); otherwise it breaks it after its separators, and
+// inside a name only where the name alone is wider than a line.
+QString PathForLine(const QString& path);
+
 // Reports an escaped exception in a modal error box with one OK button: the message as the
-// box's text, the explanation, if any, below it as its informative text.
+// box's text, the explanation, if any, below it as its informative text. Both are shown as plain
+// text, whatever they hold, and no link in them can be opened.
 void ShowException(const std::exception& error);
 
 // Every event handler runs through here: an exception that escapes the handler abandons

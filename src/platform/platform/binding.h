@@ -1,14 +1,16 @@
 #pragma once
 
-// Connecting a control's click to its handler: guarded (application.h), then the focus settled
-// (focus.h).
+// Connecting a control's click to its handler: guarded (application.h), then what a screen
+// reader reads and the focus settled on the new screen (speech.h, focus.h).
 
 #include "platform/application.h"
 #include "platform/controls.h"
-#include "platform/focus.h"
+#include "platform/speech.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <utility>
@@ -23,8 +25,9 @@ template <typename Sender, typename Signal>
 QMetaObject::Connection Bind(Sender* sender, Signal signal, std::function<void()> handler)
 {
     return QObject::connect(sender, signal, sender, [handler = std::move(handler)] {
+        const QPointer<QWidget> focused = QApplication::focusWidget();
         RunGuarded(handler);
-        SettleFocusOfAllWindows();
+        SettleScreenOfAllWindows(focused);
     });
 }
 

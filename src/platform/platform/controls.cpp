@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <qdrawutil.h>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
@@ -57,6 +58,18 @@ void Label::showEvent(QShowEvent* event)
 {
     FitNow();  // before the first paint that shows it
     QLabel::showEvent(event);
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    if (!(frame.state & QStyle::State_HasFocus) || !(frame.state & QStyle::State_KeyboardFocusChange))
+        return;
+    frame.backgroundColor = palette().color(backgroundRole());
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent)
@@ -224,9 +237,36 @@ Button::Button(QWidget* parent) : QPushButton(parent)
     setDefault(false);
 }
 
+namespace {
+
+qint64 MonotonicMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+}  // namespace
+
+void Button::HoldKeys(int milliseconds) { keysHeldUntil_ = milliseconds > 0 ? MonotonicMs() + milliseconds : 0; }
+
+bool Button::KeysHeld() const { return keysHeldUntil_ != 0 && MonotonicMs() < keysHeldUntil_; }
+
 void Button::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool space = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+    if ((enter || space) && KeysHeld()) {
+        event->accept();  // taken, so that it goes nowhere else either
+        return;
+    }
+    if (enter && !pressedByEnter_) {
+        event->accept();
+        return;
+    }
     if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         QPushButton::keyPressEvent(event);
         return;
@@ -259,6 +299,15 @@ void GroupBox::paintEvent(QPaintEvent*)
     painter.fillRect(captionRect, palette().color(QPalette::Window));
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(captionRect, Qt::AlignCenter, caption);
+    // A box that takes the focus to be read shows it inside its frame, once the focus has come
+    // by the keyboard, as the style draws a button's.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.rect = QRect(3, frameTop + 3, width() - 6, height() - frameTop - 6);
+        frame.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    }
 }
 
 Panel::Panel(QWidget* parent) : QFrame(parent)

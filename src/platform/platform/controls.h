@@ -21,15 +21,16 @@ namespace tul::platform {
 // (a word-wrapped one keeps its width and takes the height of its lines). A label that cannot be
 // seen is measured only when it is to be shown, or when Bounds asks for its place and size: a
 // caption set while it is hidden loads no font and shapes no text, and whenever it can be seen
-// it has its caption's size.
+// it has its caption's size. A label that takes the focus (a tab stop, to be read again) shows a
+// focus frame when the focus has come by the keyboard.
 class Label : public QLabel {
     Q_OBJECT
 public:
-    explicit Label(QWidget* parent = nullptr) : QLabel(parent) {}
+    // A caption is plain text: no markup is read in it, and no link is opened from it.
+    explicit Label(QWidget* parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption);
     void SetAutoSize(bool autoSize);
-    bool AutoSize() const { return autoSize_; }
     // Takes the caption's size now if it was put off while the label was hidden.
     void FitNow();
 
@@ -38,6 +39,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void FitCaption();
@@ -90,21 +92,34 @@ private:
     bool laidOut_ = false;
 };
 
-// A push button. Enter clicks it while it has the focus, as Space does; no button is the
-// window's default, so Enter on any other control does nothing.
+// A push button. Enter clicks it while it has the focus, as Space does, unless it is made to
+// take Space alone; no button is the window's default, so Enter on any other control does
+// nothing.
 class Button : public QPushButton {
     Q_OBJECT
 public:
     explicit Button(QWidget* parent = nullptr);
 
+    void SetPressedByEnter(bool pressed) { pressedByEnter_ = pressed; }
+
+    // For the next `milliseconds`, the keys that press a button (Space, Enter) do nothing on
+    // it: a key typed ahead, meant for the screen before, does not press a button that has only
+    // just come up. A click still presses it. 0 ends the hold at once.
+    void HoldKeys(int milliseconds);
+    bool KeysHeld() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool pressedByEnter_ = true;
+    qint64 keysHeldUntil_ = 0;  // on the monotonic clock, in milliseconds
 };
 
 // A frame with an optional title that holds child controls and shows or hides them with
-// itself. It is opaque, filled with the button-face colour, so that it hides whatever lies
-// beneath it; it draws a plain etched frame, so that opaque labels of the same colour inside it
-// do not stand out.
+// itself; one made a tab stop (to be read by a screen reader) shows a focus frame inside. It is opaque, filled with the
+// button-face colour, so that it hides whatever lies beneath it; it draws a plain etched frame, so that opaque labels
+// of the same colour inside it do not stand out.
 class GroupBox : public QGroupBox {
     Q_OBJECT
 public:

@@ -142,7 +142,15 @@ void Configure(QWidget* control, const ControlDesign& row)
         label->SetAutoSize(row.options & AutoSize || qobject_cast<StaticText*>(control));
         if (!qobject_cast<StaticText*>(control))
             label->lower();  // labels are drawn on the parent, beneath windowed siblings
+        if (row.options & ReadByTab)
+            label->setFocusPolicy(Qt::TabFocus);
     }
+    if (auto* button = qobject_cast<Button*>(control); button && row.options & DeliberateKeys) {
+        button->SetPressedByEnter(false);
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    if (row.options & ReadByFocus)
+        control->setFocusPolicy(Qt::TabFocus);
     control->setEnabled(!(row.options & Disabled));
     if (row.options & Hidden)
         control->hide();

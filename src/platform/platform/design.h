@@ -42,6 +42,11 @@ enum ControlOption : unsigned {
     WordWrap = 1u << 3,
     Centred = 1u << 4,      // text centred horizontally and vertically
     Transparent = 1u << 5,  // a label that does not paint its background
+    ReadByTab = 1u << 6,    // a label that the Tab key reaches, to be read again (a clicked label stays unfocused)
+    // A button that only a deliberate key presses: Space once the Tab key or an arrow has
+    // brought the focus to it, or a click, which leaves the focus where it was. Enter does not.
+    DeliberateKeys = 1u << 7,
+    ReadByFocus = 1u << 8,  // a group box that takes the focus by Tab, to be read
 };
 
 inline constexpr int NoTabStop = -1;

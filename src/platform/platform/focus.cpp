@@ -1,13 +1,19 @@
 #include "platform/focus.h"
 
+#include "platform/keyrepeat.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPointer>
 #include <QShortcut>
 #include <QTextEdit>
+
+#include <optional>
+#include <utility>
 
 namespace tul::platform {
 
@@ -16,12 +22,10 @@ namespace {
 // Whether the user's last press was on the keyboard or with the mouse (or a finger). A focus
 // that moves without the Tab key shows its frame only to a keyboard user, as Tab would.
 //
-// It also keeps a held key to one press. X11 repeats a held key as a release and a press at the
-// same moment; the toolkit marks the pair as a repeat only when it finds the press already
-// waiting as it handles the release, which a busy program can miss. A press of the key just
-// released, at the very time of that release, is such a repeat, whether marked or not: it is
-// taken here and reaches no control. (A hand cannot press a key again within the millisecond
-// in which it let go of it.)
+// It also reads every key as what it is, a press or a held key's repeat (HeldKeys), before any
+// control sees it: where the toolkit's mark is wrong, the window is given the event again with
+// the right mark in place of the first. So two quick presses of a key count twice everywhere,
+// on the digits of a sheet as on Space on a button, and a held key counts once.
 class InputWatch : public QObject {
 public:
     using QObject::QObject;
@@ -31,12 +35,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            keyboard = true;
-            if (IsUnmarkedRepeat(*static_cast<const QKeyEvent*>(event)))
-                return true;
-            break;
-        case QEvent::KeyRelease: NoteRelease(*static_cast<const QKeyEvent*>(event)); break;
+        case QEvent::KeyPress: keyboard = true; return Reread(watched, *static_cast<QKeyEvent*>(event));
+        case QEvent::KeyRelease: return Reread(watched, *static_cast<QKeyEvent*>(event));
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin: keyboard = false; break;
@@ -46,28 +46,34 @@ protected:
     }
 
 private:
-    struct Release {
-        int key = 0;
-        quint32 scanCode = 0;
-        quint64 time = 0;
+    // A key event as the window system gave it, with the other mark.
+    class Remarked : public QKeyEvent {
+    public:
+        Remarked(const QKeyEvent& event, bool repeat) : QKeyEvent(event) { m_autoRepeat = repeat; }
     };
 
-    void NoteRelease(const QKeyEvent& release)
+    // Judged once, where the event first arrives: at the window, which hands it to the focus.
+    bool Reread(QObject* watched, QKeyEvent& event)
     {
-        if (!release.isAutoRepeat())
-            lastRelease_ = {release.key(), release.nativeScanCode(), release.timestamp()};
+        if (!heldKeys_ || !watched->isWindowType() || &event == rereading_)
+            return false;
+        const HeldKeys::Reading reading = heldKeys_->Judge(event);
+        if (reading == HeldKeys::Reading::AsMarked)
+            return false;
+        Remarked remarked(event, reading == HeldKeys::Reading::AsRepeat);
+        rereading_ = &remarked;
+        QCoreApplication::sendEvent(watched, &remarked);
+        rereading_ = nullptr;
+        event.setAccepted(remarked.isAccepted());
+        return true;
     }
 
-    bool IsUnmarkedRepeat(const QKeyEvent& press) const
-    {
-        return onX11_ && !press.isAutoRepeat() && press.timestamp() != 0 && press.timestamp() == lastRelease_.time &&
-               press.key() == lastRelease_.key && press.nativeScanCode() == lastRelease_.scanCode;
-    }
-
-    // Elsewhere a repeat always comes marked; and keys typed by a test program can follow each
-    // other within a millisecond.
-    const bool onX11_ = QGuiApplication::platformName() == QLatin1String("xcb");
-    Release lastRelease_;
+    // Only where the toolkit's marks need it (X11); elsewhere they hold as given.
+    std::optional<HeldKeys> heldKeys_ = [] {
+        HeldKeys::RepeatDelay delay = SystemRepeatDelay();
+        return delay ? std::make_optional<HeldKeys>(std::move(delay)) : std::nullopt;
+    }();
+    const QKeyEvent* rereading_ = nullptr;
 };
 
 // The application's watch, once installed; a child of the application object, which deletes it.
@@ -84,7 +90,7 @@ bool IsTabStop(const QWidget* control, const QWidget* window)
 bool IsOnlyRead(const QWidget* control)
 {
     const auto* text = qobject_cast<const QTextEdit*>(control);
-    return text && text->isReadOnly();
+    return (text && text->isReadOnly()) || qobject_cast<const QLabel*>(control);
 }
 
 }  // namespace

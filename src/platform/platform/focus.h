@@ -13,8 +13,9 @@ namespace tul::platform {
 // Call once the application object exists, before the first window takes input: the program
 // at start-up, and tests that drive windows with keys. Without it every settled focus reads
 // as moved by the program, with no frame for the keyboard. Calling it again changes nothing.
-// It also takes the repeats of a held key that X11 sends as a release and a press at one moment
-// and that the toolkit did not mark as repeats, so that a held key counts once everywhere.
+// It also reads each key as a press or a held key's repeat by the keyboard's repeat delay where
+// the toolkit's own mark can be wrong (X11): two presses of a key, however close, count twice,
+// and a key held down counts once, everywhere.
 void InstallInputWatch();
 
 // The keyboard focus rests only on a control that the Tab key can reach: shown, enabled and a

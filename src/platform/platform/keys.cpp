@@ -1,10 +1,11 @@
 #include "platform/keys.h"
 
 #include "platform/application.h"
-#include "platform/focus.h"
+#include "platform/speech.h"
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <map>
 #include <utility>
@@ -68,8 +69,9 @@ protected:
             return false;
         }
         if (!press.isAutoRepeat()) {
+            const QPointer<QWidget> focused = QApplication::focusWidget();
             RunGuarded(run);
-            SettleFocusOfAllWindows();
+            SettleScreenOfAllWindows(focused);
         }
         return true;  // a held key's repeats are taken too, and do nothing
     }

@@ -132,8 +132,10 @@ public:
 
         auto* text = new QLabel(note.text, this);
         text->setObjectName("progressText");  // broken into lines by its author, not by the label
+        text->setTextFormat(Qt::PlainText);
         count_ = new QLabel(this);
         count_->setObjectName("progressCount");
+        count_->setTextFormat(Qt::PlainText);
         auto* busy = new QProgressBar(this);  // no end is known: the bar only shows it is busy
         busy->setObjectName("progressBar");
         busy->setRange(0, 0);

@@ -1,9 +1,18 @@
 #include "platform/speech.h"
 
 #include "platform/controls.h"
+#include "platform/focus.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTextEdit>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +36,103 @@ void SetDescription(QWidget* control, const QString& description)
     if (control->accessibleDescription() != description)
         control->setAccessibleDescription(description);
 }
+
+// A sentence as a listener needs it: a heading or a caption without a closing mark gets a full
+// stop, so that the reader pauses before what follows.
+QString Sentence(const QString& text)
+{
+    QString simplified = text.simplified();
+    if (simplified.isEmpty() || QStringLiteral(".!?:;…").contains(simplified.back()))
+        return simplified;
+    return simplified + u'.';
+}
+
+// The readings of one window, resolved to its controls once.
+class ScreenReadings : public QObject {
+public:
+    struct Row {
+        QWidget* control;
+        QWidget* shown;
+        QString then;
+        QString otherwise;
+    };
+
+    ScreenReadings(QWidget* window, std::vector<Row> rows) : QObject(window), window_(window), rows_(std::move(rows)) {}
+
+    static ScreenReadings* Of(const QWidget* window)
+    {
+        for (QObject* child : window->children())
+            if (auto* readings = dynamic_cast<ScreenReadings*>(child))
+                return readings;
+        return nullptr;
+    }
+
+    // Brings each control's description up to the screen; returns the controls whose
+    // description changed.
+    std::vector<QWidget*> Refresh() const
+    {
+        std::vector<QWidget*> changed;
+        for (auto row = rows_.begin(); row != rows_.end(); ++row) {
+            const auto first =
+                std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.control == row->control; });
+            if (first != row)
+                continue;  // each control once, from its first row on
+            const auto applies = std::find_if(row, rows_.end(), [this, control = row->control](const Row& r) {
+                return r.control == control && r.shown->isVisibleTo(window_);
+            });
+            const QString description =
+                applies != rows_.end() ? SpokenContent(applies->shown) + u' ' + applies->then : row->otherwise;
+            if (row->control->accessibleDescription() != description) {
+                row->control->setAccessibleDescription(description);
+                changed.push_back(row->control);
+            }
+        }
+        return changed;
+    }
+
+private:
+    QWidget* window_;
+    std::vector<Row> rows_;
+};
+
+// The unseen notification that carries announcements on AT-SPI: no size, no paint, no input.
+class Announcer : public QWidget {
+public:
+    explicit Announcer(QWidget* window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("announcement"));
+        setGeometry(0, 0, 0, 0);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+        static const bool installed = [] {
+            QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+                auto* announcer = dynamic_cast<Announcer*>(object);
+                return announcer ? new QAccessibleWidget(announcer, QAccessible::Notification) : nullptr;
+            });
+            return true;
+        }();
+        Q_UNUSED(installed);
+    }
+
+    static Announcer& Of(QWidget* window)
+    {
+        for (QObject* child : window->children())
+            if (auto* announcer = dynamic_cast<Announcer*>(child))
+                return *announcer;
+        return *new Announcer(window);
+    }
+
+    // A notification is spoken as it comes up: hidden first, so that each text comes up anew.
+    void Say(const QString& text)
+    {
+        hide();
+        setAccessibleName(text);
+        show();
+    }
+};
+
+bool OnWindows() { return QGuiApplication::platformName() == QLatin1String("windows"); }
 
 }  // namespace
 
@@ -65,6 +171,78 @@ void DescribeControls(std::span<const SpeechDesign> speech, QWidget* window)
         describe();
         for (const Label* label : context)
             QObject::connect(label, &Label::CaptionChanged, control, describe);
+    }
+}
+
+void ReadScreens(std::span<const ScreenReading> readings, QWidget* window)
+{
+    std::vector<ScreenReadings::Row> rows;
+    for (const ScreenReading& reading : readings) {
+        auto* control = Require<QWidget>(window, reading.name);
+        rows.push_back({control, Require<QWidget>(window, reading.shown), QString::fromUtf8(reading.then),
+                        control->accessibleDescription()});
+    }
+    delete ScreenReadings::Of(window);
+    (new ScreenReadings(window, std::move(rows)))->Refresh();
+}
+
+QString SpokenContent(const QWidget* control)
+{
+    if (const auto* memo = qobject_cast<const QTextEdit*>(control)) {
+        static const QRegularExpression EmptyLine(QStringLiteral("\\n\\s*\\n"));
+        // Paragraphs are parted by empty lines; the lines within one run on.
+        QStringList sentences;
+        for (const QString& paragraph : memo->toPlainText().split(EmptyLine, Qt::SkipEmptyParts))
+            if (const QString sentence = Sentence(paragraph); !sentence.isEmpty())
+                sentences << sentence;
+        return sentences.join(u' ');
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return Sentence(label->accessibleName().isEmpty() ? label->text() : label->accessibleName());
+    if (const auto* box = qobject_cast<const QGroupBox*>(control)) {
+        QStringList sentences;
+        if (const QString title = Sentence(box->title()); !title.isEmpty())
+            sentences << title;
+        std::vector<const QLabel*> labels;
+        for (const QLabel* label : box->findChildren<const QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (label->isVisibleTo(box))
+                labels.push_back(label);
+        std::stable_sort(labels.begin(), labels.end(), [](const QLabel* a, const QLabel* b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        for (const QLabel* label : labels)
+            if (const QString sentence = SpokenContent(label); !sentence.isEmpty())
+                sentences << sentence;
+        return sentences.join(u' ');
+    }
+    return Sentence(control->accessibleName());
+}
+
+void Announce(QWidget* window, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (OnWindows()) {
+        QWidget* focused = window->focusWidget();
+        QAccessibleValueChangeEvent event(focused ? focused : window, text);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+    Announcer::Of(window).Say(text);
+}
+
+void SettleScreenOfAllWindows(const QWidget* focusBefore)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog))
+            continue;
+        const ScreenReadings* readings = ScreenReadings::Of(window);
+        const std::vector<QWidget*> changed = readings ? readings->Refresh() : std::vector<QWidget*>{};
+        SettleFocus(window);
+        QWidget* focused = window->focusWidget();
+        if (focused && focused == focusBefore && focused->hasFocus() &&
+            std::find(changed.begin(), changed.end(), focused) != changed.end())
+            Announce(window, focused->accessibleDescription());
     }
 }
 

@@ -2,7 +2,8 @@
 
 // How the controls of a window read to a screen reader: a table of spoken names and
 // descriptions (SpeechDesign), applied to a built window by DescribeControls and kept up to
-// date as the captions they depend on change.
+// date as the captions they depend on change; the screens that a control reads with it
+// (ScreenReading), brought up to date after every handler; and announcements.
 
 #include <QString>
 #include <QWidget>
@@ -33,5 +34,39 @@ struct SpeechDesign {
 
 // Gives the controls of a window (and the window itself) their spoken names and descriptions.
 void DescribeControls(std::span<const SpeechDesign> speech, QWidget* window);
+
+// What a control reads with it while a part of the screen shows: a go-on button carries the
+// screen it goes on from (an instruction, the results), so that a screen reader hears that
+// screen as the focus lands on the button. While `shown` shows, the control's description is
+// the spoken content of `shown` (SpokenContent) followed by `then`; otherwise the description
+// it had when ReadScreens was called. The first row that applies wins. For controls whose
+// description follows no caption (SpeechDesign::context).
+struct ScreenReading {
+    const char* name;   // the control that reads the screen
+    const char* shown;  // the part of the screen it reads while that part shows
+    const char* then;   // read after it: what the control does from there
+};
+
+// Keeps the readings of a window; they are brought up to the screen by SettleScreen.
+void ReadScreens(std::span<const ScreenReading> readings, QWidget* window);
+
+// What a control says when it is read out as part of a screen: a memo its paragraphs, a label
+// its spoken name, a group box its title and then its shown labels, top to bottom; each part
+// ends with a full stop where it has no closing mark of its own.
+QString SpokenContent(const QWidget* control);
+
+// Says a text to a screen reader at once, wherever the focus is and without moving it. Qt 6.4
+// has no announcement of its own: on Windows the text goes out as a value change of the
+// focused control, which the UI Automation bridge raises as a notification (NVDA, Narrator and
+// JAWS speak it); elsewhere a notification of the window, unseen, comes up with the text as its
+// name, which AT-SPI readers such as Orca speak as it shows.
+void Announce(QWidget* window, const QString& text);
+
+// What follows every handler, once it has changed the screen: the readings of each window are
+// brought up to the new screen (ReadScreens), then the focus is settled (focus.h). A control
+// that keeps the focus is not read out again by a screen reader, so where the control that had
+// the focus as the handler started (`focusBefore`) still has it and its reading has just
+// changed, the new reading is announced.
+void SettleScreenOfAllWindows(const QWidget* focusBefore);
 
 }  // namespace tul::platform

@@ -31,8 +31,8 @@ private:
 };
 
 // What the failing operation was doing, for the errors whose meaning depends on it.
-// Opening for reading, reading and closing a file opened for reading are Reading; creating,
-// emptying, and closing a file opened for writing are Writing.
+// Opening for reading, reading and closing a file opened for reading are Reading; creating
+// and closing a file opened for writing are Writing.
 enum class IoDirection { Reading, Writing };
 
 // errno to the code an InOutError carries, one table for every operation:

@@ -7,6 +7,7 @@ namespace tul::text {
 // would close it anyway, so that a failure of that close is told as one.
 void RunReportStep(TextFile& ReportFile)
 {
+    const WorkingFolderState folder = ReturnToWorkingFolder();
     ReportOperation doing = ReportOperation::Creating;
     try {
         ReportFile.Assign(ReportFileName);
@@ -22,7 +23,7 @@ void RunReportStep(TextFile& ReportFile)
         doing = ReportOperation::Closing;
         ReportFile.Close();
     } catch (const InOutError& error) {
-        throw ReportStepError(error.ErrorCode(), doing);
+        throw ReportStepError(error.ErrorCode(), doing, folder);
     }
 }
 

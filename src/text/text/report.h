@@ -5,6 +5,7 @@
 
 #include "text/inouterror.h"
 #include "text/textfile.h"
+#include "text/workfolder.h"
 
 namespace tul::text {
 
@@ -19,18 +20,24 @@ enum class ReportOperation {
 };
 
 // The input/output error of a failed report step: the error itself (its code and its message
-// unchanged), and what the step was doing.
+// unchanged), what the step was doing, and whether the working folder was gone.
 class ReportStepError : public InOutError {
 public:
-    ReportStepError(int code, ReportOperation operation) : InOutError(code), operation_(operation) {}
+    ReportStepError(int code, ReportOperation operation, WorkingFolderState folder = WorkingFolderState::There)
+        : InOutError(code), operation_(operation), folder_(folder)
+    {
+    }
     ReportOperation Operation() const noexcept { return operation_; }
+    WorkingFolderState Folder() const noexcept { return folder_; }
 
 private:
     ReportOperation operation_;
+    WorkingFolderState folder_;
 };
 
 // Makes sure "report.txt" exists in the working directory and reads it through, through
-// ReportFile; nothing read is kept. Blocks until the end of the file; a failure throws
+// ReportFile; nothing read is kept. A working folder that was removed is first looked for
+// again by its path (ReturnToWorkingFolder). Blocks until the end of the file; a failure throws
 // ReportStepError from the operation that failed; ReportFile, if left open, closes when destroyed.
 // The rules of TextFile hold: only "report.txt" itself is ever created, never through a link,
 // and only a regular file is read, wherever links lead (anything else: "File access denied").

@@ -16,7 +16,7 @@
 //   entry between the look and the opening cannot slip past; and the opening is done so that it
 //   cannot wait (a FIFO without a writer) and, as far as the system allows, sets no device to work.
 // - A regular file reached through links is read where it lies. Reading changes nothing in it:
-//   not a byte, not its modification time. No operation but Rewrite truncates.
+//   not a byte, not its modification time. No operation truncates or writes into a file.
 // - Every operation tests its outcome at once and throws InOutError; the code follows the table
 //   in inouterror.h (on POSIX systems) or is the system's own error code where that already
 //   means what the messages say (on Windows). A failed opening leaves nothing open.
@@ -71,10 +71,6 @@ public:
     // and a link whose target is missing fail with AccessDenied; a link loop fails with its
     // system's code.
     bool CreateNew();
-
-    // Creates the file, or empties the regular file the name leads to, and opens it for writing.
-    // The same rules: never creates through a link, never opens what is not a regular file.
-    void Rewrite();
 
     // Opens the regular file the name leads to for reading, closing whatever handle is open first.
     void Reset();

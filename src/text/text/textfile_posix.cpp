@@ -150,18 +150,6 @@ bool TextFile::CreateNew()
     throw InOutError(iocode::FileNotFound);
 }
 
-// Creates as CreateNew does; an existing entry is opened where the name leads, and emptied only
-// once the descriptor shows it is a regular file.
-void TextFile::Rewrite()
-{
-    if (CreateNew())
-        return;
-    const int fd = OpenRegularFile(name_.c_str(), O_WRONLY, IoDirection::Writing);
-    if (::ftruncate(fd, 0) != 0)
-        CloseAndRaise(fd, errno, IoDirection::Writing);
-    Opened(fd, Mode::Writing);
-}
-
 void TextFile::Reset()
 {
     if (mode_ != Mode::Closed)

@@ -100,24 +100,6 @@ bool FileExists(const std::string& name)
     return LeadsTo(wide, directory) && !directory;
 }
 
-// Creates as CreateNew does; an existing file is opened where the name leads and emptied only
-// once the handle shows it is a file on a disk.
-void TextFile::Rewrite()
-{
-    if (CreateNew())
-        return;
-    const std::wstring wide = Wide(name_);
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        RaiseLastError();
-    RequireDiskFile(handle);
-    LARGE_INTEGER start{};
-    if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))
-        CloseAndRaise(handle, ::GetLastError());
-    Opened(ToHandle(handle), Mode::Writing);
-}
-
 // CREATE_NEW never truncates, and with FILE_FLAG_OPEN_REPARSE_POINT a link of that name counts as
 // taken rather than being followed: nothing is ever created through a link.
 bool TextFile::CreateNew()

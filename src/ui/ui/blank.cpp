@@ -55,7 +55,8 @@ void TtulForm::blankClick()
     AdvanceBlankItem();
 }
 
-// Each press stores one answer for the item named on screen and moves one item on.
+// Each press stores one answer for the item named on screen (0: no answer) and moves one item
+// on.
 void TtulForm::AnswerButtonClick(int code)
 {
     Answers[CurrentItem] = static_cast<AnswerCode>(code);
@@ -69,21 +70,34 @@ void TtulForm::B4Click() { AnswerButtonClick(4); }
 void TtulForm::B5Click() { AnswerButtonClick(5); }
 void TtulForm::B6Click() { AnswerButtonClick(6); }
 void TtulForm::B7Click() { AnswerButtonClick(7); }
+void TtulForm::noAnswerClick() { AnswerButtonClick(0); }
 
 // The keys of a sheet being keyed: 1 to 7 press the answer buttons by their place, left to
-// right; Backspace takes the last answer back. Elsewhere they do nothing.
+// right, and 0 «Нет ответа»; Backspace takes the last answer back, from the results of the
+// sheet too. Elsewhere they do nothing.
 void TtulForm::FormDigitKeyDown(int digit)
 {
-    const std::array<platform::Button*, 7> buttons{B1, B2, B3, B4, B5, B6, B7};
-    if (digit >= 1 && digit <= 7 && Box2->isVisible())
-        buttons[static_cast<std::size_t>(digit - 1)]->click();
+    const std::array<platform::Button*, 8> buttons{noAnswer, B1, B2, B3, B4, B5, B6, B7};
+    if (digit >= 0 && digit <= 7 && Box2->isVisible())
+        buttons[static_cast<std::size_t>(digit)]->click();
+}
+
+void TtulForm::FormDeleteKeyDown()
+{
+    if (Box2->isVisible())
+        noAnswer->click();
 }
 
 void TtulForm::FormBackspaceKeyDown()
 {
     if (Box2->isVisible())
         BackBlankItem();
+    else if (SheetPending())
+        TakeBackResults();
 }
+
+bool TtulForm::SheetPending() const { return BlankEntryMode() && Visible(Box3) && Visible(next1); }
+
 
 void TtulForm::next1Click()
 {

@@ -1,5 +1,6 @@
 #include "ui/failure.h"
 
+#include "platform/application.h"
 #include "ui/tul.h"
 
 #include <QDir>
@@ -111,13 +112,18 @@ QString HowToGoOn(EntryMode mode)
 
 }  // namespace
 
-QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode)
+QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode,
+                    text::WorkingFolderState folderState)
 {
-    // The folder's spaces do not break: the path stands on one line of the box.
+    // The folder's name is the system's, shown as it is: the box keeps it whole, and nothing it
+    // holds changes the words around it.
     const QString where = folder.isEmpty() ? QStringLiteral("в рабочей папке программы")
-                                           : QStringLiteral("в папке ") + QString(folder).replace(u' ', QChar(0x00A0));
+                                           : QStringLiteral("в папке ") + platform::PathForLine(folder);
     return QStringLiteral("Не удалось %1 файл %2 %3: %4. Ответы сохранены: устраните причину и %5.")
-        .arg(Doing(operation), QString::fromUtf8(text::ReportFileName), where, CauseOf(code), HowToGoOn(mode));
+        .arg(Doing(operation), QString::fromUtf8(text::ReportFileName), where,
+             folderState == text::WorkingFolderState::Gone ? QStringLiteral("папка удалена или недоступна")
+                                                           : CauseOf(code),
+             HowToGoOn(mode));
 }
 
 QString ResultsFailureLine(int code, text::ResultsOperation operation, const QString& path)
@@ -147,16 +153,19 @@ QString ExplainFailure(const std::exception& error)
     if (!failure || !tulForm)
         return {};
     std::optional<ReportOperation> operation;
-    if (const auto* step = dynamic_cast<const text::ReportStepError*>(failure))
+    text::WorkingFolderState folderState = text::WorkingFolderState::There;
+    if (const auto* step = dynamic_cast<const text::ReportStepError*>(failure)) {
         operation = step->Operation();
-    // The mode rule of the results screen: "Ввод с бланков" shown and greyed is blank-entry mode.
-    const EntryMode mode =
-        tulForm->blank->isVisible() && !tulForm->blank->isEnabled() ? EntryMode::Blank : EntryMode::OnScreen;
-    // The path as the step resolved "report.txt" against; empty if the system cannot tell it
-    // (a working directory removed, or one longer than the system can name).
-    const QString current = QDir::currentPath();
-    const QString folder = current.isEmpty() ? QString() : QDir::toNativeSeparators(current);
-    return FailureLine(failure->ErrorCode(), operation, folder, mode);
+        folderState = step->Folder();
+    }
+    const EntryMode mode = tulForm->BlankEntryMode() ? EntryMode::Blank : EntryMode::OnScreen;
+    // The path the step resolved "report.txt" against, of any length, the one it looked for
+    // where the folder was gone; empty if the system cannot tell it (a working folder that was
+    // removed before the program knew its path).
+    QString folder = QString::fromUtf8(text::WorkingFolderPath());
+    if (folder.isEmpty() && folderState == text::WorkingFolderState::There)
+        folder = QDir::currentPath();
+    return FailureLine(failure->ErrorCode(), operation, QDir::toNativeSeparators(folder), mode, folderState);
 }
 
 }  // namespace tul::ui

@@ -23,9 +23,11 @@ using EntryMode = tul::EntryMode;
 
 // The line for an input/output error with this code, raised while doing `operation` (nothing:
 // not known, and the line is worded to be true of any of them) on "report.txt" in `folder` (its
-// full path in the system's own notation, its spaces made no-break spaces in the line; empty if
-// the system cannot tell it).
-QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode);
+// full path in the system's own notation, shown as platform::PathForLine makes it; empty if the
+// system cannot tell it). Where the folder is gone (`folderState`), the cause is that, whatever
+// the code.
+QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode,
+                    text::WorkingFolderState folderState = text::WorkingFolderState::There);
 
 // The line for a failure of the results file at `path`, and for a file refused as another table.
 QString ResultsFailureLine(int code, text::ResultsOperation operation, const QString& path);

@@ -8,22 +8,51 @@
 #include "ui/tul.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tul::ui {
 
 namespace {
 
+// How long the go-on button of a results screen takes no key after the screen comes up.
+constexpr int ResultsKeyHoldMs = 500;
+
 using platform::SetLeft;
 using platform::SetTop;
 using platform::Visible;
 
-void AppendScore(platform::Label* label, std::uint8_t score)
+// One space, then the score, or a dash where an item of its scale has no answer.
+void AppendScore(platform::Label* label, std::optional<std::uint8_t> score)
 {
-    label->SetCaption(label->Caption() + u' ' + QString::number(score));
+    label->SetCaption(label->Caption() + u' ' + (score ? QString::number(*score) : QStringLiteral("—")));
+}
+
+// What AppendScore added, taken off again.
+void TakeScoreOff(platform::Label* label)
+{
+    const QString caption = label->Caption();
+    label->SetCaption(caption.left(caption.lastIndexOf(u' ')));
+}
+
+std::array<platform::Label*, ScoreCount> ResultLabels(const TtulForm& form)
+{
+    return {form.ojLab, form.s1Lab, form.s2Lab, form.s3lab, form.s4lab, form.s5lab};
+}
+
+// "Нет ответа: 2 (№ 5, 17)"
+QString MissingLine(const std::vector<std::uint8_t>& missing)
+{
+    QStringList items;
+    for (const std::uint8_t item : missing)
+        items << QString::number(item);
+    return QStringLiteral("Нет ответа: %1 (№ %2)").arg(missing.size()).arg(items.join(QStringLiteral(", ")));
 }
 
 // The report step off the window's thread. The worker shares the file with the progress
@@ -60,7 +89,7 @@ void ShowResults()
     // so a renewed try after a failed report step scores the codes as they were stored.
     const AnswerSheet stored = Answers;
     const AnswerSheet keyed = KeyedCodes(stored);
-    const Scores scores = SumScores(keyed);
+    const SheetResult result = ScoreSheet(stored);
 
     SetLeft(form.Box3, 40);
     SetTop(form.Box3, 8);
@@ -69,12 +98,11 @@ void ShowResults()
     RunReportStepOffThread();  // the window answers meanwhile; a failure ends ShowResults here
     Answers = keyed;
 
-    AppendScore(form.ojLab, scores.Total);
-    AppendScore(form.s1Lab, scores.Goals);
-    AppendScore(form.s2Lab, scores.Process);
-    AppendScore(form.s3lab, scores.Result);
-    AppendScore(form.s4lab, scores.SelfControl);
-    AppendScore(form.s5lab, scores.LifeControl);
+    const auto labels = ResultLabels(form);
+    for (std::size_t i = 0; i < ScoreCount; ++i)
+        AppendScore(labels[i], result.Scores[i]);
+    form.missingLab->SetCaption(result.Complete() ? QString() : MissingLine(result.Missing));
+    form.missingLab->setVisible(!result.Complete());
     // The row these results make; on screen it counts at once, a sheet once the operator goes on.
     form.HoldShownSheet(Visible(form.Box1) ? tul::EntryMode::OnScreen : tul::EntryMode::Blank, stored);
 
@@ -90,6 +118,23 @@ void ShowResults()
     SetLeft(form.next1, (form.OuterWidth() - form.next1->width()) / 2);
     if (form.BlankEntryMode())
         form.next1->show();
+    // A key typed ahead on the last item, or a held one, does not go on past the scores unseen.
+    form.next->HoldKeys(ResultsKeyHoldMs);
+    form.next1->HoldKeys(ResultsKeyHoldMs);
+}
+
+void TakeBackResults()
+{
+    TtulForm& form = *tulForm;
+    form.Box3->hide();
+    form.next1->hide();
+    form.missingLab->hide();
+    form.ForgetShownSheet();
+    for (platform::Label* label : ResultLabels(form))
+        TakeScoreOff(label);
+    Answers = KeyedCodes(Answers);  // keyed twice: the codes as stored
+    Answers[CurrentItem] = 0;
+    form.Box2->show();
 }
 
 void PutPlaceholderCaptions()
@@ -105,6 +150,8 @@ void PutPlaceholderCaptions()
     }};
     for (const auto& [label, caption] : placeholders)
         label->SetCaption(QString::fromUtf8(caption));
+    form.missingLab->hide();
+    form.missingLab->SetCaption(QString());
 }
 
 }  // namespace tul::ui

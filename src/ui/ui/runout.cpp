@@ -41,6 +41,14 @@ void TtulForm::HoldShownSheet(tul::EntryMode mode, const AnswerSheet& positions)
     copyResults->setEnabled(true);
 }
 
+void TtulForm::ForgetShownSheet()
+{
+    if (shownHeld_)
+        shownSheet_.reset();
+    shownHeld_ = false;
+    copyResults->setEnabled(false);
+}
+
 void TtulForm::RecordShownSheet()
 {
     if (!shownSheet_ || !shownHeld_)

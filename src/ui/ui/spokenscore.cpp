@@ -9,6 +9,9 @@ QString SpokenScore(const QString& caption)
             --end;
         return end;
     };
+    // A score not given, where an item of its scale has no answer, is shown as a dash.
+    if (caption.endsWith(u'—') && beforeFiller(caption.size() - 1) > 0)
+        return caption.left(beforeFiller(caption.size() - 1)) + QStringLiteral(": не подсчитан, нет ответа");
     qsizetype digits = caption.size();
     while (digits > 0 && caption[digits - 1].isDigit())
         --digits;

@@ -6,6 +6,7 @@
 #include "platform/focus.h"
 #include "platform/keys.h"
 #include "platform/speech.h"
+#include "text/workfolder.h"
 #include "ui/about.h"
 #include "ui/failure.h"
 #include "ui/fonts.h"
@@ -28,7 +29,8 @@ using enum platform::ControlOption;
 
 // The controls of the main window as created, in creation order (each parent before its
 // children). Every direct child of the window starts hidden; FormCreate and the two modes
-// place each one before they show it.
+// place each one before they show it. The result labels are tab stops while the results show, so
+// that each score can be read again by keys.
 // clang-format off
 const ControlDesign MainWindowDesign[] = {
     // name         kind              parent  left  top width height caption  font  tab order  options  colour
@@ -52,23 +54,25 @@ const ControlDesign MainWindowDesign[] = {
     {"Memo1",       Kind::Memo,       nullptr, 56,  32, 369, 105, InstructionText, &WindowFont, 1, Hidden, Colour::ScrollBar},
     {"next",        Kind::Button,     nullptr, 440, 16,  75,  25, "Продолжить", nullptr, 2, Hidden},
     {"next1",       Kind::Button,     nullptr, 440, 48, 160,  25, "Следующий испытуемый", nullptr, 3, Hidden},
-    {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку соотвествующую ответу в бланке", nullptr, 4, Hidden},
+    {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку соотвествующую ответу в бланке", nullptr, 4, Hidden | ReadByFocus},
     {"blankLabel",  Kind::Label,      "Box2",  80,  24,   3,  13, "", nullptr, NoTabStop, AutoSize},
-    {"B1",          Kind::Button,     "Box2",  24,  56,  35,  35, "3", &AnswerButtonFont, 0},
-    {"B2",          Kind::Button,     "Box2",  64,  56,  35,  35, "2", &AnswerButtonFont, 1},
-    {"B3",          Kind::Button,     "Box2", 104,  56,  35,  35, "1", &AnswerButtonFont, 2},
-    {"B4",          Kind::Button,     "Box2", 144,  56,  35,  35, "0", &AnswerButtonFont, 3},
-    {"B5",          Kind::Button,     "Box2", 184,  56,  35,  35, "1", &AnswerButtonFont, 4},
-    {"B6",          Kind::Button,     "Box2", 224,  56,  35,  35, "2", &AnswerButtonFont, 5},
-    {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6},
+    {"B1",          Kind::Button,     "Box2",  24,  56,  35,  35, "3", &AnswerButtonFont, 0, DeliberateKeys},
+    {"B2",          Kind::Button,     "Box2",  64,  56,  35,  35, "2", &AnswerButtonFont, 1, DeliberateKeys},
+    {"B3",          Kind::Button,     "Box2", 104,  56,  35,  35, "1", &AnswerButtonFont, 2, DeliberateKeys},
+    {"B4",          Kind::Button,     "Box2", 144,  56,  35,  35, "0", &AnswerButtonFont, 3, DeliberateKeys},
+    {"B5",          Kind::Button,     "Box2", 184,  56,  35,  35, "1", &AnswerButtonFont, 4, DeliberateKeys},
+    {"B6",          Kind::Button,     "Box2", 224,  56,  35,  35, "2", &AnswerButtonFont, 5, DeliberateKeys},
+    {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6, DeliberateKeys},
+    {"noAnswer",    Kind::Button,     "Box2", 200,  20,  99,  25, "Нет ответа", nullptr, 7, DeliberateKeys},
     {"Box3",        Kind::GroupBox,   nullptr, 400, 312, 377, 137, "Результаты теста", nullptr, 5, Hidden},
-    {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, "Осмысленность жизни", nullptr, NoTabStop, AutoSize},
-    {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, "Цели                                ", nullptr, NoTabStop, AutoSize},
-    {"s2Lab",       Kind::Label,      "Box3",  16,  64, 130, 13, "Процесс                         ", nullptr, NoTabStop, AutoSize},
-    {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, "Результат                       ", nullptr, NoTabStop, AutoSize},
-    {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, NoTabStop, AutoSize},
-    {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, NoTabStop, AutoSize},
-    {"numberLab",   Kind::Label,      "Box3", 264,  32,  97, 13, "", nullptr, NoTabStop, AutoSize},
+    {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, "Осмысленность жизни", nullptr, 0, AutoSize | ReadByTab},
+    {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, "Цели                                ", nullptr, 1, AutoSize | ReadByTab},
+    {"s2Lab",       Kind::Label,      "Box3",  16,  64, 130, 13, "Процесс                         ", nullptr, 2, AutoSize | ReadByTab},
+    {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, "Результат                       ", nullptr, 3, AutoSize | ReadByTab},
+    {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, 4, AutoSize | ReadByTab},
+    {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, 5, AutoSize | ReadByTab},
+    {"missingLab",  Kind::Label,      "Box3", 224,  32, 145, 93, "", nullptr, 6, WordWrap | Hidden | ReadByTab},
+    {"numberLab",   Kind::Label,      "Box3", 224,  14,  97, 13, "", nullptr, 7, AutoSize | ReadByTab},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
 // clang-format on
@@ -98,6 +102,11 @@ constexpr const char* LeftContext = "Левое утверждение: %1";
 constexpr const char* RightContext = "Правое утверждение: %1";
 constexpr const char* BothContext = "Слева: %1 Справа: %2";
 constexpr const char* ItemContext = "%1.";
+// The answer box takes the focus when a sheet's item comes up, so that a screen reader reads
+// which item is keyed and how; no answer button has it, so that no stray key keys an answer.
+constexpr const char* AnswerBoxContext = "%1. Клавиши 1–7 вводят ответ по порядку кнопок слева направо, "
+                                         "0 или Delete — нет ответа, Backspace — вернуться назад.";
+constexpr const char* NoAnswerMeaning = "Ответ в бланке не отмечен или отмечен неясно.";
 constexpr const char* WindowMeaning =
     "Опросник из двадцати пар противоположных утверждений. "
     "Меню «Тест» начинает тест на экране или ввод ответов с бланков.";
@@ -122,7 +131,7 @@ const SpeechDesign MainWindowSpeech[] = {
     {"next",     nullptr,            "С инструкции — к первому утверждению, с результатов — к следующему испытуемому."},
     {"next1",    nullptr,            "Ввод следующего бланка с первого утверждения."},
     {"next3",    nullptr,            "Запомнить ответ и перейти к следующему утверждению, после двадцатого — к результатам."},
-    {"Box2",     nullptr,            nullptr,          ItemContext,  {"blankLabel"}},
+    {"Box2",     nullptr,            nullptr,          AnswerBoxContext, {"blankLabel"}},
     {"B1",       ScaleNames[0],      ScaleMeanings[0], ItemContext,  {"blankLabel"}},
     {"B2",       ScaleNames[1],      ScaleMeanings[1], ItemContext,  {"blankLabel"}},
     {"B3",       ScaleNames[2],      ScaleMeanings[2], ItemContext,  {"blankLabel"}},
@@ -130,6 +139,7 @@ const SpeechDesign MainWindowSpeech[] = {
     {"B5",       ScaleNames[4],      ScaleMeanings[4], ItemContext,  {"blankLabel"}},
     {"B6",       ScaleNames[5],      ScaleMeanings[5], ItemContext,  {"blankLabel"}},
     {"B7",       ScaleNames[6],      ScaleMeanings[6], ItemContext,  {"blankLabel"}},
+    {"noAnswer", nullptr,            NoAnswerMeaning,  ItemContext,  {"blankLabel"}},
     {"ojLab",    nullptr,            "Общий балл",       nullptr,    {},                     SpokenScore},
     {"s1Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
     {"s2Lab",    nullptr,            "Балл по субшкале", nullptr,    {},                     SpokenScore},
@@ -139,10 +149,23 @@ const SpeechDesign MainWindowSpeech[] = {
 };
 // clang-format on
 
+// What the go-on buttons read with them: the screen they go on from, so that a screen reader
+// hears the instruction or the six scores as the focus lands on the button, or as the screen
+// changes under it (see platform::ScreenReading).
+// clang-format off
+const platform::ScreenReading MainWindowScreens[] = {
+    // control  while shown  then
+    {"next",    "Memo1",     "«Продолжить» — к первому утверждению."},
+    {"next",    "Box3",      "«Продолжить» — к следующему испытуемому."},
+    {"next1",   "Box3",      "«Следующий испытуемый» — ввод следующего бланка с первого утверждения."},
+};
+// clang-format on
+
 // The keys that key a sheet faster, named where the answer buttons are.
 constexpr const char* BlankKeysHint = "Клавиши 1–7 (верхний ряд или цифровая клавиатура)\n"
                                       "нажимают кнопки по порядку слева направо:\n"
                                       "1 — левая «3», 4 — «0», 7 — правая «3».\n"
+                                      "0 или Delete — нет ответа.\n"
                                       "Backspace — вернуться к предыдущему утверждению\n"
                                       "и ввести его ответ заново.";
 
@@ -162,6 +185,7 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     BuildMenu();
     platform::BuildControls(MainWindowDesign, ClientArea());
     platform::DescribeControls(MainWindowSpeech, this);
+    platform::ReadScreens(MainWindowScreens, this);
     TakeControls();
     // The results panel's own menu, and Ctrl+C while it shows: the respondent's row to paste.
     copyResults = new QAction(QStringLiteral("Копировать результаты"), Box3);
@@ -176,6 +200,9 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     // The error box of a failed report step says, below the message, what could not be done
     // and how to go on.
     platform::SetErrorExplanation(ExplainFailure);
+    // "report.txt" is made in the folder the program was started in, looked for by its path
+    // again should that folder be removed and made anew.
+    text::RememberWorkingFolder();
     FormCreate();
 }
 
@@ -243,6 +270,7 @@ void TtulForm::TakeControls()
     Take(B5, this, "B5");
     Take(B6, this, "B6");
     Take(B7, this, "B7");
+    Take(noAnswer, this, "noAnswer");
     Take(blankLabel, this, "blankLabel");
     Take(Box3, this, "Box3");
     Take(ojLab, this, "ojLab");
@@ -251,6 +279,7 @@ void TtulForm::TakeControls()
     Take(s3lab, this, "s3lab");
     Take(s4lab, this, "s4lab");
     Take(s5lab, this, "s5lab");
+    Take(missingLab, this, "missingLab");
     Take(numberLab, this, "numberLab");
     Take(next3, this, "next3");
 }
@@ -284,8 +313,10 @@ void TtulForm::BindEvents()
     OnClick(saveTo, [this] { saveToClick(); });
     OnClick(copyResults, [this] { copyResultsClick(); });
     SetCloseQuery([this] { return FormCloseQuery(); });
+    OnClick(noAnswer, [this] { noAnswerClick(); });
     platform::OnDigitKey(this, [this](int digit) { FormDigitKeyDown(digit); });
     platform::OnKey(this, Qt::Key_Backspace, [this] { FormBackspaceKeyDown(); });
+    platform::OnKey(this, Qt::Key_Delete, [this] { FormDeleteKeyDown(); });
 }
 
 bool TtulForm::BlankEntryMode() const { return blank->isVisible() && !blank->isEnabled(); }

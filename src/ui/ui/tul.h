@@ -51,6 +51,7 @@ public:
     platform::Button* next1;
     platform::GroupBox* Box2;
     platform::Button *B1, *B2, *B3, *B4, *B5, *B6, *B7;
+    platform::Button* noAnswer;  // «Нет ответа»: an answer left blank or not to be read on the sheet
     platform::Label* blankLabel;
     platform::GroupBox* Box3;
     platform::Label* ojLab;
@@ -59,7 +60,8 @@ public:
     platform::Label* s3lab;
     platform::Label* s4lab;
     platform::Label* s5lab;
-    platform::Label* numberLab;  // «Испытуемый № 3»: the row's number, to be written on the paper
+    platform::Label* missingLab;  // which items of a sheet have no answer
+    platform::Label* numberLab;   // «Испытуемый № 3»: the row's number, to be written on the paper
     QAction* copyResults;        // «Копировать результаты» in the results panel's menu, Ctrl+C
     platform::Button* next3;
 
@@ -93,9 +95,12 @@ public:
     void B5Click();
     void B6Click();
     void B7Click();
+    void noAnswerClick();
     void next1Click();
-    // The keys of a sheet being keyed: the digits press the answer buttons, Backspace goes back.
+    // The keys of a sheet being keyed: the digits press the answer buttons (0 «Нет ответа»,
+    // as Delete does), Backspace goes back, from the results too.
     void FormDigitKeyDown(int digit);
+    void FormDeleteKeyDown();
     void FormBackspaceKeyDown();
 
     // runout.cpp: the results out of the program, and closing with results in no file.
@@ -109,6 +114,11 @@ public:
     void RecordShownSheet();
     // The rows not yet in the run's file go there now; the table window follows.
     void WriteThroughRecord();
+    // A keyed sheet whose results are on screen is not recorded until the operator goes on
+    // («Следующий испытуемый», or closing the program): until then Backspace takes its last
+    // answer back, and the row it would have made with it.
+    bool SheetPending() const;
+    void ForgetShownSheet();
 
 private:
     // tul.cpp
@@ -139,6 +149,7 @@ void AdvanceBlankItem();
 void BackBlankItem();
 // results.cpp
 void ShowResults();
+void TakeBackResults();         // the results screen undone: the store back to the codes as keyed
 void PutPlaceholderCaptions();  // the captions that come back before each later respondent
 
 }  // namespace tul::ui

@@ -1,0 +1,341 @@
+// What a screen reader speaks at each screen, on the real windows: it follows the focus (the
+// control the focus comes to, by its name and description) and the announcements (a
+// notification that comes up, by its name). The instruction and the six scores must be heard
+// once as their screen comes up, whether the focus moves or stays; the scores can be read again
+// by Tab. The scores are worked out here, from the questionnaire's keys written again.
+
+#include "osfixtures.h"
+#include "platform/speech.h"
+#include "questionnaire/answers.h"
+#include "ui/texts.h"
+#include "uifixtures.h"
+
+#include <QAccessible>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+
+#include <array>
+#include <set>
+
+using namespace tul;
+using namespace tul::testsupport;
+
+namespace {
+
+// Records what a screen reader is told: a control that takes the focus, and a notification
+// that comes up. What each says is read once the handler has run, as a screen reader asks for
+// it only then.
+class Listener : public QObject {
+public:
+    Listener() { qApp->installEventFilter(this); }
+    ~Listener() override { qApp->removeEventFilter(this); }
+
+    // What was spoken since the last call: "name, role. description" for a focus, the name for
+    // an announcement.
+    QStringList Spoken()
+    {
+        QStringList spoken;
+        for (const auto& [kind, control] : std::exchange(heard_, {})) {
+            if (!control)
+                continue;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+            const QString name = iface->text(QAccessible::Name);
+            spoken << (kind == QEvent::FocusIn
+                           ? name + ", " + RoleName(iface->role()) + ". " + iface->text(QAccessible::Description)
+                           : name);
+        }
+        return spoken;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (!control || control->isWindow())
+            return false;
+        if (event->type() == QEvent::FocusIn)
+            heard_.emplace_back(QEvent::FocusIn, control);
+        else if (event->type() == QEvent::Show &&
+                 QAccessible::queryAccessibleInterface(control)->role() == QAccessible::Notification)
+            heard_.emplace_back(QEvent::Show, control);
+        return false;
+    }
+
+private:
+    static QString RoleName(QAccessible::Role role)
+    {
+        switch (role) {
+        case QAccessible::Button: return "push button";
+        case QAccessible::StaticText: return "label";
+        default: return QString::number(role);
+        }
+    }
+
+    std::vector<std::pair<QEvent::Type, QPointer<QWidget>>> heard_;
+};
+
+// The six scores of a sheet of codes: the reversed items count 8 - code, each scale sums its items.
+QStringList ScoresOf(const QString& sheet)
+{
+    const std::set<int> reversed{2, 5, 6, 7, 10, 13, 14, 15, 18, 19, 20};
+    const std::array<std::set<int>, 6> scales{{
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+        {3, 4, 10, 16, 17, 18},
+        {1, 2, 4, 5, 7, 9},
+        {8, 9, 10, 12, 20},
+        {1, 15, 16, 19},
+        {7, 10, 11, 14, 18, 19},
+    }};
+    QStringList scores;
+    for (const std::set<int>& scale : scales) {
+        int sum = 0;
+        for (int item : scale) {
+            const int code = sheet[item - 1].digitValue();
+            sum += reversed.count(item) ? 8 - code : code;
+        }
+        scores << QString::number(sum);
+    }
+    return scores;
+}
+
+// Each score as it must be read: the title the screen shows, a colon, the score.
+QStringList ScoresRead(const QStringList& scores, bool afterPlaceholders)
+{
+    const QStringList titles{"Осмысленность жизни",
+                             "Цели",
+                             "Процесс",
+                             "Результат",
+                             "Локус-контроль - Я",
+                             afterPlaceholders ? "Локус-контроль - жизнь" : "Локус контроль - жизнь"};
+    QStringList read;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        read << titles[i] + ": " + scores[i];
+    return read;
+}
+
+QString ResultsHeard(const QStringList& scores, bool afterPlaceholders)
+{
+    return "Результаты теста. " + ScoresRead(scores, afterPlaceholders).join(". ") + ".";
+}
+
+// The instruction as the screen shows it: the heading, then its lines run together.
+QString InstructionHeard()
+{
+    const QStringList lines = QString::fromUtf8(ui::InstructionText).split(u'\n');
+    return lines.first() + ". " + lines.mid(1).join(u' ').simplified();
+}
+
+const QString GoOnFromInstruction = " «Продолжить» — к первому утверждению.";
+const QString GoOnFromResults = " «Продолжить» — к следующему испытуемому.";
+const QString GoOnToNextSheet = " «Следующий испытуемый» — ввод следующего бланка с первого утверждения.";
+
+// Types a key as the window system delivers it, to the window that has the keyboard.
+void Key(Qt::Key key, int times = 1, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (int i = 0; i < times; ++i)
+        QTest::keyClick(QGuiApplication::focusWindow(), key, modifiers);
+}
+
+// Answers one item on screen by keys: the focus on the first option, Space or the arrows to the
+// option of the code, Tab to "Продолжить", Return.
+void AnswerByKeys(int code)
+{
+    if (code == 1)
+        Key(Qt::Key_Space);
+    else
+        Key(Qt::Key_Right, code - 1);
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Return);
+}
+
+}  // namespace
+
+class tst_ScreenReader : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void eachScreenIsHeardOnce_data();
+    void eachScreenIsHeardOnce();
+    void scoresAreReadAgainByTab_data();
+    void scoresAreReadAgainByTab();
+    void aClickedScoreTakesNoFocus();
+    void spokenContent_data();
+    void spokenContent();
+
+private:
+    std::unique_ptr<ScopedWorkingDirectory> directory_;
+};
+
+void tst_ScreenReader::init()
+{
+    directory_ = std::make_unique<ScopedWorkingDirectory>();
+    QVERIFY(directory_->IsValid());
+}
+
+void tst_ScreenReader::cleanup() { directory_.reset(); }
+
+void tst_ScreenReader::eachScreenIsHeardOnce_data()
+{
+    QTest::addColumn<bool>("onScreen");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addRow("a respondent on screen, then a second one")
+        << true << QStringList{"13572461357246135724", "77123456712345671234"};
+    QTest::addRow("an operator keying two sheets")
+        << false << QStringList{"52637415263741526374", "11111117777777444444"};
+}
+
+// Each screen that comes up is spoken once: the instruction with the focus landing on
+// "Продолжить", and again, announced, for the next respondent, where the focus stays on it; the
+// results with the go-on button the focus lands on.
+void tst_ScreenReader::eachScreenIsHeardOnce()
+{
+    QFETCH(bool, onScreen);
+    QFETCH(QStringList, sheets);
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    Listener listener;
+    QVERIFY(Choose(onScreen ? form.bgntest : form.blank));
+    if (onScreen)
+        QCOMPARE(listener.Spoken(),
+                 QStringList{"Продолжить, push button. " + InstructionHeard() + GoOnFromInstruction});
+    for (qsizetype round = 0; round < sheets.size(); ++round) {
+        const QString& sheet = sheets[round];
+        if (onScreen)
+            Key(Qt::Key_Return);
+        for (const QChar digit : sheet) {
+            if (onScreen)
+                AnswerByKeys(digit.digitValue());
+            else
+                Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+        }
+        QVERIFY(form.Box3->isVisible());
+        const QString results = ResultsHeard(ScoresOf(sheet), round > 0);
+        const QStringList heard = listener.Spoken();
+        QCOMPARE(heard.filter("Результаты теста").size(), 1);
+        QCOMPARE(heard.last(), onScreen ? "Продолжить, push button. " + results + GoOnFromResults
+                                        : "Следующий испытуемый, push button. " + results + GoOnToNextSheet);
+        QVERIFY(Press(onScreen ? form.next : form.next1));
+        if (onScreen) {
+            // The focus stays on "Продолжить": the instruction is announced, once, and nothing else is said.
+            QCOMPARE(QApplication::focusWidget(), form.next);
+            QCOMPARE(listener.Spoken(), QStringList{InstructionHeard() + GoOnFromInstruction});
+        } else {
+            QVERIFY(listener.Spoken().filter("Результаты теста").isEmpty());
+        }
+    }
+}
+
+void tst_ScreenReader::scoresAreReadAgainByTab_data()
+{
+    QTest::addColumn<bool>("onScreen");
+    QTest::addRow("on screen") << true;
+    QTest::addRow("blank entry") << false;
+}
+
+// From the go-on button, Tab walks the six scores, each read by its title and score, and comes
+// back to the button; Shift+Tab walks them backwards. Each shows a focus frame to the keyboard.
+void tst_ScreenReader::scoresAreReadAgainByTab()
+{
+    QFETCH(bool, onScreen);
+    const QString sheet = "26374152637415263741";
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(Choose(onScreen ? form.bgntest : form.blank));
+    if (onScreen) {
+        Key(Qt::Key_Return);
+        for (const QChar digit : sheet)
+            AnswerByKeys(digit.digitValue());
+    } else {
+        for (const QChar digit : sheet)
+            Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+    }
+    QAbstractButton* goOn = onScreen ? form.next : form.next1;
+    QCOMPARE(QApplication::focusWidget(), goOn);
+    const QString goOnName = goOn->text();
+    Listener listener;
+    QStringList expected;
+    for (const QString& score : ScoresRead(ScoresOf(sheet), false))
+        expected << score + ", label. " + (expected.isEmpty() ? "Общий балл" : "Балл по субшкале");
+    Key(Qt::Key_Tab, 7);
+    const QStringList heard = listener.Spoken();
+    QCOMPARE(heard.mid(0, 6), expected);
+    QVERIFY2(heard.value(6).startsWith(goOnName + ", push button. Результаты теста."), qPrintable(heard.value(6)));
+    QCOMPARE(heard.size(), 7);
+    Key(Qt::Key_Tab, 1, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form.s5lab);
+    QVERIFY(form.s5lab->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+}
+
+// A mouse user never puts the focus on a score, so the results screen looks the same to them.
+void tst_ScreenReader::aClickedScoreTakesNoFocus()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(Choose(form.blank));
+    QVERIFY(PressAnswerButtons(form, Sheet("44444444444444444444")));
+    QCOMPARE(QApplication::focusWidget(), form.next1);
+    QTest::mouseClick(form.s2Lab, Qt::LeftButton, {}, form.s2Lab->rect().center());
+    QCOMPARE(QApplication::focusWidget(), form.next1);
+}
+
+void tst_ScreenReader::spokenContent_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("spoken");
+    QTest::addRow("a memo's heading and paragraph, the lines run together")
+        << "memo"
+        << "Заголовок\n\n  Первая строка \nвторая строка."
+        << "Заголовок. Первая строка вторая строка.";
+    QTest::addRow("a memo's paragraphs parted by a line of spaces") << "memo"
+                                                                    << "Один\n   \nДва!"
+                                                                    << "Один. Два!";
+    QTest::addRow("a memo with nothing in it") << "memo"
+                                               << ""
+                                               << "";
+    QTest::addRow("a box's title and its shown labels, top to bottom, the hidden left out") << "box"
+                                                                                            << "Итог|b: 2|hidden|a: 1"
+                                                                                            << "Итог. a: 1. b: 2.";
+    QTest::addRow("a box without a title") << "box"
+                                           << "|a: 1"
+                                           << "a: 1.";
+}
+
+// What a control says when read out as part of a screen.
+void tst_ScreenReader::spokenContent()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, content);
+    QFETCH(QString, spoken);
+    QWidget window;
+    if (kind == "memo") {
+        auto* memo = new platform::Memo(&window);
+        memo->SetLines(content);
+        QCOMPARE(platform::SpokenContent(memo), spoken);
+        return;
+    }
+    auto* box = new platform::GroupBox(&window);
+    const QStringList parts = content.split(u'|');
+    box->setTitle(parts.first());
+    int top = 40;
+    for (const QString& caption : parts.mid(1)) {
+        auto* label = new platform::Label(box);
+        label->SetCaption(caption);
+        label->move(10, top);
+        top -= 10;  // each label above the one before: the order read is the screen's, not the creation's
+        label->setVisible(caption != "hidden");
+    }
+    QCOMPARE(platform::SpokenContent(box), spoken);
+}
+
+QTEST_MAIN(tst_ScreenReader)
+#include "tst_screenreader.moc"
