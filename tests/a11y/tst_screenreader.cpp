@@ -114,9 +114,12 @@ QStringList ScoresRead(const QStringList& scores, bool afterPlaceholders)
     return read;
 }
 
-QString ResultsHeard(const QStringList& scores, bool afterPlaceholders)
+// The results screen as heard: the panel, the respondent's number in the run above the scores,
+// the scores.
+QString ResultsHeard(const QStringList& scores, bool afterPlaceholders, qsizetype number)
 {
-    return "Результаты теста. " + ScoresRead(scores, afterPlaceholders).join(". ") + ".";
+    return "Результаты теста. Испытуемый № " + QString::number(number) + ". " +
+           ScoresRead(scores, afterPlaceholders).join(". ") + ".";
 }
 
 // The instruction as the screen shows it: the heading, then its lines run together.
@@ -214,7 +217,7 @@ void tst_ScreenReader::eachScreenIsHeardOnce()
                 Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
         }
         QVERIFY(form.Box3->isVisible());
-        const QString results = ResultsHeard(ScoresOf(sheet), round > 0);
+        const QString results = ResultsHeard(ScoresOf(sheet), round > 0, round + 1);
         const QStringList heard = listener.Spoken();
         QCOMPARE(heard.filter("Результаты теста").size(), 1);
         QCOMPARE(heard.last(), onScreen ? "Продолжить, push button. " + results + GoOnFromResults

@@ -98,7 +98,6 @@ void TtulForm::FormBackspaceKeyDown()
 
 bool TtulForm::SheetPending() const { return BlankEntryMode() && Visible(Box3) && Visible(next1); }
 
-
 void TtulForm::next1Click()
 {
     if (!(Visible(Box3) && CurrentItem >= ItemCount))

@@ -72,7 +72,7 @@ const ControlDesign MainWindowDesign[] = {
     {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, 4, AutoSize | ReadByTab},
     {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, 5, AutoSize | ReadByTab},
     {"missingLab",  Kind::Label,      "Box3", 224,  32, 145, 93, "", nullptr, 6, WordWrap | Hidden | ReadByTab},
-    {"numberLab",   Kind::Label,      "Box3", 224,  14,  97, 13, "", nullptr, 7, AutoSize | ReadByTab},
+    {"numberLab",   Kind::Label,      "Box3", 224,  14,  97, 13, "", nullptr, NoTabStop, AutoSize},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
 // clang-format on

@@ -62,7 +62,7 @@ public:
     platform::Label* s5lab;
     platform::Label* missingLab;  // which items of a sheet have no answer
     platform::Label* numberLab;   // «Испытуемый № 3»: the row's number, to be written on the paper
-    QAction* copyResults;        // «Копировать результаты» in the results panel's menu, Ctrl+C
+    QAction* copyResults;         // «Копировать результаты» in the results panel's menu, Ctrl+C
     platform::Button* next3;
 
     // The run's record: every respondent scored in this run.
