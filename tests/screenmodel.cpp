@@ -39,21 +39,10 @@ const std::array<std::vector<int>, 6> ScaleItems{{
 
 const std::array<QString, 6> ResultLabelNames{"ojLab", "s1Lab", "s2Lab", "s3lab", "s4lab", "s5lab"};
 
-QString Spaces(int count) { return QString(count, u' '); }
 QString Underscores(int count) { return QString(count, u'_'); }
 
-// The captions of the six result labels as created, padding included.
-std::array<QString, 6> DesignCaptions()
-{
-    return {"Осмысленность жизни",
-            "Цели" + Spaces(32),
-            "Процесс" + Spaces(25),
-            "Результат" + Spaces(23),
-            "Локус-контроль - Я" + Spaces(7),
-            "Локус контроль - жизнь" + Spaces(1)};
-}
-
-// Before every later respondent: the title, one space and underscores (the total's also ends in a space).
+// Before every respondent, the first of a run as every later one: the title, one space and
+// underscores (the total's also ends in a space).
 std::array<QString, 6> Placeholders()
 {
     return {"Осмысленность жизни " + Underscores(6) + " ",
@@ -63,6 +52,9 @@ std::array<QString, 6> Placeholders()
             "Локус-контроль - Я " + Underscores(6),
             "Локус-контроль - жизнь " + Underscores(2)};
 }
+
+// The captions of the six result labels as created: the same.
+std::array<QString, 6> DesignCaptions() { return Placeholders(); }
 
 QString YesNo(bool value) { return value ? "yes" : "no"; }
 
@@ -486,11 +478,13 @@ View ScreenModel::Expected() const
         testMenu << QString("Выполнить") + (bgntestEnabled_ ? "" : " (greyed)");
     if (blankShown_)
         testMenu << QString("Ввод с бланков") + (blankEnabled_ ? "" : " (greyed)");
+    if (blankShown_)  // «Двойной ввод» goes with blank entry
+        testMenu << QString("Двойной ввод");
     testMenu << "Результаты сеанса"
              << "Сохранять в файл…"
              << "Выход";
     view.emplace_back("menu Тест", testMenu.join(", "));
-    view.emplace_back("menu ?", "О программе");
+    view.emplace_back("menu ?", "Руководство, Бланк для печати, О программе");
     view.emplace_back("about window", aboutShown_ ? "shown" : "hidden");
     view.emplace_back("CurrentItem", QString::number(currentItem_));
     QStringList answers;

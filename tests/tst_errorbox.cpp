@@ -47,8 +47,8 @@ private slots:
 
 namespace {
 
-const QString BlankGoOn = "Ответы сохранены: устраните причину и нажмите последний ответ ещё раз.";
-const QString OnScreenGoOn = "Ответы сохранены: устраните причину и нажмите «Продолжить» ещё раз.";
+const QString BlankGoOn = "Ответы не потеряны: устраните причину и нажмите последний ответ ещё раз.";
+const QString OnScreenGoOn = "Ответы не потеряны: устраните причину и нажмите «Продолжить» ещё раз.";
 
 #ifdef _WIN32
 const QString Folder = R"(C:\Users\psy\Documents\Тесты)";
@@ -64,11 +64,13 @@ void tst_ErrorBox::lineForEachMessage_data()
     QTest::addColumn<std::optional<ReportOperation>>("operation");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<EntryMode>("mode");
+    QTest::addColumn<ui::ReportPath>("found");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("line");
     const auto row = [](const char* name, int code, std::optional<ReportOperation> operation, const QString& folder,
-                        EntryMode mode, const char* message, const QString& line) {
-        QTest::newRow(name) << code << operation << folder << mode << QString(message) << line;
+                        EntryMode mode, const char* message, const QString& line,
+                        ui::ReportPath found = ui::ReportPath::NoFolder) {
+        QTest::newRow(name) << code << operation << folder << mode << found << QString(message) << line;
     };
     const auto in = [](const char* words) { return QString::fromUtf8(words).arg(platform::PathForLine(Folder)); };
 
@@ -143,6 +145,27 @@ void tst_ErrorBox::lineForEachMessage_data()
     row("an operation not known, worded for any of them", 5, std::nullopt, Folder, EntryMode::OnScreen,
         "File access denied",
         in("Не удалось создать или прочитать файл report.txt в папке %1: нет доступа. ") + OnScreenGoOn);
+    // A folder named report.txt: both systems say only "access denied"; the line names the folder.
+    row("a folder named report.txt, in blank-entry mode", 5, ReportOperation::Creating, Folder, EntryMode::Blank,
+        "File access denied",
+        in("В папке %1 report.txt — это папка, а не файл. Ответы не потеряны: "
+           "переименуйте или удалите её и нажмите последний ответ ещё раз."),
+        ui::ReportPath::Folder);
+    row("a folder named report.txt, on screen", 5, ReportOperation::Creating, Folder, EntryMode::OnScreen,
+        "File access denied",
+        in("В папке %1 report.txt — это папка, а не файл. Ответы не потеряны: "
+           "переименуйте или удалите её и нажмите «Продолжить» ещё раз."),
+        ui::ReportPath::Folder);
+    row("a folder named report.txt in a folder the system cannot name", 5, ReportOperation::Creating, QString(),
+        EntryMode::OnScreen, "File access denied",
+        QString("В рабочей папке программы report.txt — это папка, а не файл. "
+                "Ответы не потеряны: переименуйте или удалите её и нажмите «Продолжить» ещё раз."),
+        ui::ReportPath::Folder);
+    // Another failure beside such a folder is told as it is.
+    row("a folder named report.txt and too many open files", 4, ReportOperation::Creating, Folder,
+        EntryMode::Blank, "Too many open files",
+        in("Не удалось создать файл report.txt в папке %1: открыто слишком много файлов. ") + BlankGoOn,
+        ui::ReportPath::Folder);
     row("a working folder the system cannot name", 2, ReportOperation::Creating, QString(), EntryMode::Blank,
         "File not found",
         QString("Не удалось создать файл report.txt в рабочей папке программы: файл или папка не найдены. ") +
@@ -156,10 +179,11 @@ void tst_ErrorBox::lineForEachMessage()
     QFETCH(std::optional<ReportOperation>, operation);
     QFETCH(QString, folder);
     QFETCH(EntryMode, mode);
+    QFETCH(ui::ReportPath, found);
     QFETCH(QString, message);
     QFETCH(QString, line);
     QCOMPARE(QString::fromUtf8(text::InOutError(code).what()), message);
-    TUL_COMPARE_TEXT(ui::FailureLine(code, operation, folder, mode), line);
+    TUL_COMPARE_TEXT(ui::FailureLine(code, operation, folder, mode, text::WorkingFolderState::There, found), line);
 }
 
 // The real windows, a real failure, and the box as the user meets it: the message, the line
@@ -217,10 +241,14 @@ void tst_ErrorBox::boxOfARealFailure()
         QCOMPARE(dialogs.Seen().size(), std::size_t(1));
         const SeenDialog& box = dialogs.Seen().front();
         QCOMPARE(box.text, message);
-        // A folder removed before the program knew its path: the line says that it is gone.
+        // A folder removed before the program knew its path: the line says that it is gone; a
+        // folder named report.txt: the line names it.
         const QString line =
             ui::FailureLine(code, operation, folder, mode,
-                            inTheWay == "removed" ? text::WorkingFolderState::Gone : text::WorkingFolderState::There);
+                            inTheWay == "removed" ? text::WorkingFolderState::Gone : text::WorkingFolderState::There,
+                            inTheWay == "directory" ? ui::ReportPath::Folder : ui::ReportPath::NoFolder);
+        if (inTheWay == "directory")
+            QVERIFY2(line.contains("report.txt — это папка, а не файл"), qPrintable(line));
         TUL_COMPARE_TEXT(box.informativeText, line);
         TUL_COMPARE_TEXT(box.accessibleDescription, line);
         // A screen reader meets the line twice: the box's description and the label's name.
@@ -265,7 +293,8 @@ void tst_ErrorBox::longFolderKeepsTheBoxOnTheScreen()
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     const SeenDialog& box = dialogs.Seen().front();
     TUL_COMPARE_TEXT(box.informativeText,
-                     ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep), EntryMode::Blank));
+                     ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep),
+                                     EntryMode::Blank, text::WorkingFolderState::There, ui::ReportPath::Folder));
     QVERIFY(box.informativeTextFits);
 }
 

@@ -248,7 +248,7 @@ void tst_FolderNames::nameThroughTheBox()
     QString path = QDir::toNativeSeparators(directory.Path());
     int entered = 0;
     const auto leave = qScopeGuard([&] {
-        RemoveFolder("report.txt");
+        RemoveNoFile("report.txt");
         for (; entered > 0; --entered) {
             EnterFolder("..");
             RemoveFolder(names[entered - 1]);
@@ -261,7 +261,7 @@ void tst_FolderNames::nameThroughTheBox()
         ++entered;
         path += Separator + QString::fromUtf8(name);
     }
-    QVERIFY(MakeFolder("report.txt"));
+    QVERIFY(MakeNoFile("report.txt"));
 
     Windows windows;
     const BoxAsShown box = KeyASheetAndReadTheBox(windows.Main());
@@ -269,10 +269,16 @@ void tst_FolderNames::nameThroughTheBox()
     QCOMPARE(box.message, QString("File access denied."));
 
     // The path as it is, as plain text; a screen reader reads the same.
+#ifdef _WIN32
+    const QString line = WithoutMarks(ui::FailureLine(5, ui::ReportOperation::Creating, path, ui::EntryMode::Blank,
+                                                      text::WorkingFolderState::There, ui::ReportPath::Folder));
+    QVERIFY2(line.contains("В папке " + AsSeen(path) + " report.txt — это папка"), qPrintable(line));
+#else
     const QString line =
-        WithoutMarks(ui::FailureLine(5, ui::ReportOperation::Creating, path, ui::EntryMode::Blank));
-    QVERIFY2(line.contains("Не удалось создать файл report.txt в папке " + AsSeen(path) + ": нет доступа. "),
+        WithoutMarks(ui::FailureLine(5, ui::ReportOperation::Opening, path, ui::EntryMode::Blank));
+    QVERIFY2(line.contains("Не удалось открыть файл report.txt в папке " + AsSeen(path) + ": нет доступа. "),
              qPrintable(line));
+#endif
     QCOMPARE(WithoutMarks(box.shown), line);
     QCOMPARE(WithoutMarks(box.spoken), line);
     // Every character whole: nothing put between the halves of a surrogate pair, or between a
@@ -299,7 +305,14 @@ void tst_FolderNames::nameThroughTheBox()
 
     // Lines break in the path only after a separator, or inside a name wider than a line.
     const qsizetype pathStart = box.shown.indexOf(QChar(0x2068));
-    const qsizetype pathEnd = box.shown.indexOf(u": нет доступа", pathStart);
+    qsizetype pathEnd = pathStart;  // just past the isolate that closes the path
+    for (int depth = 0; pathEnd < box.shown.size(); ++pathEnd) {
+        if (box.shown[pathEnd].unicode() >= 0x2066 && box.shown[pathEnd].unicode() <= 0x2068)
+            ++depth;
+        else if (box.shown[pathEnd] == QChar(0x2069) && --depth == 0)
+            break;
+    }
+    ++pathEnd;
     QVERIFY(pathStart > 0 && pathEnd > pathStart);
     const QFontMetrics metrics(box.font);
     const bool fitsOnALine =

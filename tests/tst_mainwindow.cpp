@@ -90,7 +90,7 @@ void tst_MainWindow::startScreenControls_data()
     row("Memo1", "Memo", client, true, QString());
     row("next", "Button", client, true, "Продолжить");
     row("next1", "Button", client, true, "Следующий испытуемый");
-    row("Box2", "GroupBox", client, true, "Нажмите кнопку соотвествующую ответу в бланке");
+    row("Box2", "GroupBox", client, true, "Нажмите кнопку, соответствующую ответу в бланке");
     row("blankLabel", "Label", "Box2", true, none);
     for (int i = 0; i < 7; ++i)
         row(QString("B%1").arg(i + 1), "Button", "Box2", true, digits[i]);
@@ -273,20 +273,23 @@ void tst_MainWindow::menuTree()
             QVERIFY(item->isVisible());
             QVERIFY(item->isEnabled());
             QVERIFY(!item->isSeparator());
-            QVERIFY(!item->isCheckable());
-            // Only the items that reach the run's results have shortcuts.
-            if (item->objectName() == "session")
-                QCOMPARE(item->shortcut(), QKeySequence("Ctrl+R"));
-            else if (item->objectName() == "saveTo")
-                QCOMPARE(item->shortcut(), QKeySequence("Ctrl+S"));
-            else
-                QVERIFY(item->shortcut().isEmpty());
+            // «Двойной ввод» alone is a check item, off until chosen.
+            QCOMPARE(item->isCheckable(), item == form.doubleEntry);
+            QVERIFY(!item->isChecked());
+            // The guide opens with F1, as help does in every program, and the run's results have
+            // keys of their own; nothing else has a key.
+            const QKeySequence key = item == form.guide     ? QKeySequence(Qt::Key_F1)
+                                     : item == form.session ? QKeySequence("Ctrl+R")
+                                     : item == form.saveTo  ? QKeySequence("Ctrl+S")
+                                                            : QKeySequence();
+            QCOMPARE(item->shortcut(), key);
             QVERIFY(!item->text().contains(u'&'));
         }
     }
-    QCOMPARE(tree,
-             (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  session Результаты сеанса",
-                          "  saveTo Сохранять в файл…", "  exit Выход", "N1 ?", "  about О программе"}));
+    QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков",
+                                "  doubleEntry Двойной ввод", "  session Результаты сеанса",
+                                "  saveTo Сохранять в файл…", "  exit Выход", "N1 ?", "  guide Руководство",
+                                "  sheet Бланк для печати", "  about О программе"}));
     QCOMPARE(form.findChild<QAction*>("bgntest"), form.bgntest);
     QCOMPARE(form.findChild<QMenu*>("test")->menuAction(), form.test->menuAction());
 }
@@ -309,14 +312,14 @@ void tst_MainWindow::hiddenMenuItemIsAbsentAndComesBackInPlace()
                 names << item->objectName();
         return names;
     };
-    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "session", "saveTo", "exit"}));
+    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "session", "saveTo", "exit"}));
     form.blank->setVisible(false);
-    QTRY_COMPARE(shown(), (QStringList{"bgntest", "session", "saveTo", "exit"}));
+    QTRY_COMPARE(shown(), (QStringList{"bgntest", "doubleEntry", "session", "saveTo", "exit"}));
     form.blank->setVisible(true);
-    QTRY_COMPARE(shown(), (QStringList{"bgntest", "blank", "session", "saveTo", "exit"}));
+    QTRY_COMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "session", "saveTo", "exit"}));
 
     form.bgntest->setEnabled(false);  // greyed, still in its place, and cannot be chosen
-    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "session", "saveTo", "exit"}));
+    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "session", "saveTo", "exit"}));
     bool chosen = false;
     connect(form.bgntest, &QAction::triggered, [&] { chosen = true; });
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form.bgntest).center());
@@ -401,7 +404,8 @@ void tst_MainWindow::aboutWindowAsCreated()
     QVERIFY(about.Label2->font().underline());
     QCOMPARE(about.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     QVERIFY(!about.Label2->autoFillBackground());
-    QVERIFY(about.Label2->text().startsWith("http"));
+    // The program has no home page: the label says where its help is, and names no made-up address.
+    QCOMPARE(about.Label2->text(), QString("Руководство: клавиша F1"));
     for (QLabel* label : {static_cast<QLabel*>(about.ProductName), static_cast<QLabel*>(about.Label1),
                           static_cast<QLabel*>(about.Label2)})
         QVERIFY2(platform::Bounds(label).right() < about.Panel1->width() - 2, qPrintable(label->objectName()));

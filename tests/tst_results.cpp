@@ -33,6 +33,8 @@ private slots:
     void blankModeResultsScreen();
     void resultsComeBackToTheirSizeAfterAResize();
     void scoresFitTheResultsBox();
+    void firstResultsLookLikeEveryLaterOne_data();
+    void firstResultsLookLikeEveryLaterOne();
 
     void exitStillWorksAfterAFailure();
     void resultsBoxHidesTheItemBeneathIt();
@@ -148,6 +150,65 @@ void tst_Results::scoresFitTheResultsBox()
         QVERIFY(Press(form.next1));
         QVERIFY(PressAnswerButtons(form, Sheet("17777777777777777777")));
     }
+}
+
+void tst_Results::firstResultsLookLikeEveryLaterOne_data()
+{
+    QTest::addColumn<bool>("onScreen");
+    QTest::addRow("blank-entry mode") << false;
+    QTest::addRow("on screen") << true;
+}
+
+// A respondent's results look alike whoever comes first in a run: the first results screen is
+// pixel for pixel the third, with the same answers; the second, with other scores, differs from
+// it only where the scores stand.
+void tst_Results::firstResultsLookLikeEveryLaterOne()
+{
+    QFETCH(bool, onScreen);
+    ScopedWorkingDirectory directory;
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    const QList<platform::Label*> labels{form.ojLab, form.s1Lab, form.s2Lab, form.s3lab, form.s4lab, form.s5lab};
+    const auto results = [&](const QString& sheet) {
+        if (onScreen) {
+            if (!(Press(form.next) && AnswerOnScreen(form, Sheet(sheet))))
+                return QImage();
+        } else if (!PressAnswerButtons(form, Sheet(sheet))) {
+            return QImage();
+        }
+        return form.ClientArea()->grab().toImage();
+    };
+    const auto goOn = [&] { return Press(onScreen ? form.next : form.next1); };
+    QVERIFY(Choose(onScreen ? form.bgntest : form.blank));
+    const QImage first = results("71263544712635441235");  // 91, 26, 36, 27, 20, 27
+    QVERIFY(!first.isNull());
+    // Where the scores stand: right of each caption's text, as the first screen has it.
+    QRegion scores;
+    for (const platform::Label* label : labels) {
+        const QString caption = label->Caption();
+        const int titleWidth = label->fontMetrics().horizontalAdvance(caption.left(caption.lastIndexOf(u' ')));
+        const QRect shown = label->geometry().translated(form.Box3->pos());
+        scores += QRect(shown.left() + titleWidth, shown.top(), shown.width() - titleWidth + 20, shown.height());
+    }
+    QVERIFY(goOn());
+    const QImage second = results("17777777777777777777");  // 70, 30, 30, 23, 19, 11: other digits
+    QVERIFY(goOn());
+    const QImage third = results("71263544712635441235");
+    QCOMPARE(ResultCaptions(form), CaptionsWithScores({"91", "26", "36", "27", "20", "27"}, true));
+    QCOMPARE(third.size(), first.size());
+    QVERIFY2(third == first, "the first and the third results screens differ");
+    QCOMPARE(second.size(), first.size());
+    int differing = 0;
+    int outsideScores = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            if (first.pixel(x, y) != second.pixel(x, y)) {
+                ++differing;
+                if (!scores.contains(QPoint(x, y)))
+                    ++outsideScores;
+            }
+    QVERIFY2(differing > 0, "other scores show");
+    QCOMPARE(outsideScores, 0);
 }
 
 void tst_Results::exitStillWorksAfterAFailure()

@@ -72,9 +72,10 @@ ON_THE_BOX = "focus panel"
 RESULTS_HOLD = 0.6
 
 
+# The first respondent's titles are the same as every later one's.
 DESIGN_TITLES = ["Осмысленность жизни", "Цели", "Процесс", "Результат", "Локус-контроль - Я",
-                 "Локус контроль - жизнь"]
-PLACEHOLDER_TITLES = DESIGN_TITLES[:5] + ["Локус-контроль - жизнь"]
+                 "Локус-контроль - жизнь"]
+PLACEHOLDER_TITLES = DESIGN_TITLES
 
 failures = 0
 
@@ -344,7 +345,7 @@ class Tul:
 
     def item_number(self):
         """The item being keyed in blank-entry mode, as its label reads."""
-        box = self.showing_box("Нажмите кнопку соотвествующую ответу в бланке")
+        box = self.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
         if box is None:
             return None
         for label in find_all(box, pyatspi.ROLE_LABEL):
@@ -424,7 +425,7 @@ def screen_reader_blank(binary):
     try:
         tul.choose_from_menu("Тест", "Ввод с бланков")
         poll("item 1 of a sheet", lambda: tul.item_number() == 1)
-        box = tul.showing_box("Нажмите кнопку соотвествующую ответу в бланке")
+        box = tul.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
         ok("the answer box reads %r, described as %r" % (box.name, fresh(box).description))
         buttons = [b for b in find_all(box, pyatspi.ROLE_PUSH_BUTTON) if fresh(b).name != "Нет ответа"]
         print_scale(buttons, "answer buttons")
@@ -821,7 +822,7 @@ def keyboard_on_screen(binary):
         keys(tul, "Return", "instruction screen; focus push button 'Продолжить'")
         keys(tul, "space", lambda s: s.startswith("item screen «") and s.endswith(first_option))
         # The about window by keys, closed by the window manager's close keystroke.
-        keys(tul, "F10 Right Return", "item screen")
+        keys(tul, "F10 Right Down Down Return", "item screen")  # «О программе», after the guide and the sheet
         about = poll("the about window", lambda: [w for w in pyatspi.Registry.getDesktop(0)
                                                   if w is not None and w.get_process_id() == tul.process.pid
                                                   for w in w if w is not None and w.name == "О программе Тест ТУЛ"

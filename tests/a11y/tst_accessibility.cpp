@@ -90,15 +90,11 @@ QStringList SpokenResults(const ui::TtulForm& form)
     return spoken;
 }
 
-// The titles are the design's for the first respondent of a run, the placeholders' after.
-QStringList SpokenScores(const QStringList& scores, bool afterPlaceholders)
+// The titles, the same for the first respondent of a run as for every later one.
+QStringList SpokenScores(const QStringList& scores)
 {
-    const QStringList titles{"Осмысленность жизни",
-                             "Цели",
-                             "Процесс",
-                             "Результат",
-                             "Локус-контроль - Я",
-                             afterPlaceholders ? "Локус-контроль - жизнь" : "Локус контроль - жизнь"};
+    const QStringList titles{"Осмысленность жизни",   "Цели", "Процесс", "Результат", "Локус-контроль - Я",
+                             "Локус-контроль - жизнь"};
     QStringList spoken;
     for (qsizetype i = 0; i < titles.size(); ++i)
         spoken << titles[i] + ": " + scores[i];
@@ -339,7 +335,7 @@ void tst_Accessibility::wholeRespondentThroughActionsOnly()
                 QTRY_COMPARE(CurrentItem, item + 1);
         }
         QTRY_VERIFY(form.Box3->isVisible());
-        QTRY_COMPARE(SpokenResults(form), SpokenScores(scores, round == 1));
+        QTRY_COMPARE(SpokenResults(form), SpokenScores(scores));
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, round == 1));
         QVERIFY(Activate(onScreen ? form.next : form.next1));
         QTRY_VERIFY(form.Box3->isHidden());
@@ -405,7 +401,7 @@ void tst_Accessibility::windowsAndMemoHaveNames()
     }
     QCOMPARE(Name(form.next1), QString("Следующий испытуемый"));
     QCOMPARE(SpokenResults(form), (QStringList{"Осмысленность жизни", "Цели", "Процесс", "Результат",
-                                               "Локус-контроль - Я", "Локус контроль - жизнь"}));
+                                               "Локус-контроль - Я", "Локус-контроль - жизнь"}));
 }
 
 // The spoken names live beside the captions: what the screen shows is the design's.

@@ -194,23 +194,19 @@ QString MoveTo(const ui::TtulForm& form, int code, bool arrows, int from = 0)
     return steps == 1 ? key : key + "*" + QString::number(steps);
 }
 
-QStringList SpokenResults(const QStringList& scores, bool afterPlaceholders)
+QStringList SpokenResults(const QStringList& scores)
 {
-    const QStringList titles{"Осмысленность жизни",
-                             "Цели",
-                             "Процесс",
-                             "Результат",
-                             "Локус-контроль - Я",
-                             afterPlaceholders ? "Локус-контроль - жизнь" : "Локус контроль - жизнь"};
+    const QStringList titles{"Осмысленность жизни",   "Цели", "Процесс", "Результат", "Локус-контроль - Я",
+                             "Локус-контроль - жизнь"};
     QStringList spoken;
     for (qsizetype i = 0; i < titles.size(); ++i)
         spoken << titles[i] + ": " + scores[i];
     return spoken;
 }
 
-QString ResultsScreen(const QStringList& scores, bool afterPlaceholders, const QString& focus)
+QString ResultsScreen(const QStringList& scores, const QString& focus)
 {
-    return "results screen (" + SpokenResults(scores, afterPlaceholders).join(", ") + "); focus " + focus;
+    return "results screen (" + SpokenResults(scores).join(", ") + "); focus " + focus;
 }
 
 }  // namespace
@@ -335,19 +331,19 @@ void tst_Keyboard::aKeyActsOnTheScreenItLeadsTo_data()
         << "blank"
         << "Tab Space*20 Space"
         << "results screen (Осмысленность жизни: 86, Цели: 18, Процесс: 24, Результат: 17, "
-           "Локус-контроль - Я: 16, Локус контроль - жизнь: 36); focus next1";
+           "Локус-контроль - Я: 16, Локус-контроль - жизнь: 36); focus next1";
     QTest::addRow("Return typed ahead after the last answer of a sheet does not skip its results")
         << "blank"
         << "Tab Space*20 Return"
         << "results screen (Осмысленность жизни: 86, Цели: 18, Процесс: 24, Результат: 17, "
-           "Локус-контроль - Я: 16, Локус контроль - жизнь: 36); focus next1";
+           "Локус-контроль - Я: 16, Локус-контроль - жизнь: 36); focus next1";
     QString onScreen = "Return";
     for (int item = 1; item <= 20; ++item)
         onScreen += " Space Tab Return";
     QTest::addRow("Return typed ahead after the last item on screen does not skip its results")
         << "bgntest" << onScreen + " Return Return"
         << "results screen (Осмысленность жизни: 86, Цели: 18, Процесс: 24, Результат: 17, "
-           "Локус-контроль - Я: 16, Локус контроль - жизнь: 36); focus next";
+           "Локус-контроль - Я: 16, Локус-контроль - жизнь: 36); focus next";
     QTest::addRow("Return on the first instruction goes to the first item") << "bgntest"
                                                                             << "Return"
                                                                             << "item screen, item 1; focus R1";
@@ -470,14 +466,17 @@ void tst_Keyboard::wholeSheetsWithKeysOnly()
                 QCOMPARE(Answers[item], code);
             }
         }
-        QCOMPARE(ScreenOf(form), ResultsScreen(scores, round == 1, "next1"));
+        QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next1"));
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, round == 1));
         QTest::qWait(600);  // the results' button takes keys once the results have been seen
         Type(form, press);
         QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus Box2"));
     }
-    // "Выполнить" is hidden and "Ввод с бланков" greyed: Up from the first item reaches "Выход".
-    Type(form, menuKeys.section(u' ', 0, 1) + " Up");
+    // "Выполнить" is hidden and "Ввод с бланков" greyed: the menu opens at "Двойной ввод", and Up
+    // from there reaches "Выход".
+    Type(form, menuKeys.section(u' ', 0, 1));
+    QVERIFY(ScreenOf(form).contains("menu «Тест» open at «Двойной ввод»"));
+    Type(form, "Up");
     QVERIFY(ScreenOf(form).contains("menu «Тест» open at «Выход»"));
     // The run's results are in no file: closing asks, and Tab, Space answer «Не сохранять».
     bool discarded = false;
@@ -543,7 +542,7 @@ void tst_Keyboard::wholeRespondentWithKeysOnly()
             if (item < 20)
                 QCOMPARE(ScreenOf(form), QString("item screen, item %1; focus R1").arg(item + 1));
         }
-        QCOMPARE(ScreenOf(form), ResultsScreen(scores, round == 1, "next"));
+        QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next"));
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, round == 1));
         QTest::qWait(600);  // the results' button takes keys once the results have been seen
         Type(form, press);
@@ -817,7 +816,7 @@ void tst_Keyboard::aSheetCorrectedWithBackspace()
         }
         Type(form, code);
     }
-    QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
+    QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next1"));
     // On the results the sheet is still open: Backspace takes item 20 back, with the codes as
     // keyed in the store again, and a slip keyed there is put right the same way.
     Type(form, "Backspace");
@@ -829,11 +828,11 @@ void tst_Keyboard::aSheetCorrectedWithBackspace()
     QString slip = sheet;
     slip[19] = u'7';
     Type(form, "7");
-    QCOMPARE(ScreenOf(form), ResultsScreen(ScoresOf(slip), false, "next1"));
+    QCOMPARE(ScreenOf(form), ResultsScreen(ScoresOf(slip), "next1"));
     Type(form, "Backspace " + sheet.right(1));
-    QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
+    QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next1"));
     Type(form, "1 Num+4 0 Delete");  // the digits key nothing on the results
-    QCOMPARE(ScreenOf(form), ResultsScreen(scores, false, "next1"));
+    QCOMPARE(ScreenOf(form), ResultsScreen(scores, "next1"));
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(scores, false));
     QCOMPARE(dialogs.Seen().size(), std::size_t{0});
 }
@@ -873,7 +872,7 @@ void tst_Keyboard::theKeysAreNamedAndAddNothingVisible()
     for (const QWidget* child : form.Box2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         children << child->objectName();
     children.sort();
-    QCOMPARE(children, (QStringList{"B1", "B2", "B3", "B4", "B5", "B6", "B7", "blankLabel", "noAnswer"}));
+    QCOMPARE(children, (QStringList{"B1", "B2", "B3", "B4", "B5", "B6", "B7", "blankLabel", "noAnswer", "passLab"}));
 }
 
 QTEST_MAIN(tst_Keyboard)

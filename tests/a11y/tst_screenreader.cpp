@@ -99,15 +99,12 @@ QStringList ScoresOf(const QString& sheet)
     return scores;
 }
 
-// Each score as it must be read: the title the screen shows, a colon, the score.
-QStringList ScoresRead(const QStringList& scores, bool afterPlaceholders)
+// Each score as it must be read: the title the screen shows, a colon, the score; the titles
+// are the same for the first respondent of a run as for every later one.
+QStringList ScoresRead(const QStringList& scores)
 {
-    const QStringList titles{"Осмысленность жизни",
-                             "Цели",
-                             "Процесс",
-                             "Результат",
-                             "Локус-контроль - Я",
-                             afterPlaceholders ? "Локус-контроль - жизнь" : "Локус контроль - жизнь"};
+    const QStringList titles{"Осмысленность жизни",   "Цели", "Процесс", "Результат", "Локус-контроль - Я",
+                             "Локус-контроль - жизнь"};
     QStringList read;
     for (qsizetype i = 0; i < titles.size(); ++i)
         read << titles[i] + ": " + scores[i];
@@ -116,10 +113,9 @@ QStringList ScoresRead(const QStringList& scores, bool afterPlaceholders)
 
 // The results screen as heard: the panel, the respondent's number in the run above the scores,
 // the scores.
-QString ResultsHeard(const QStringList& scores, bool afterPlaceholders, qsizetype number)
+QString ResultsHeard(const QStringList& scores, qsizetype number)
 {
-    return "Результаты теста. Испытуемый № " + QString::number(number) + ". " +
-           ScoresRead(scores, afterPlaceholders).join(". ") + ".";
+    return "Результаты теста. Испытуемый № " + QString::number(number) + ". " + ScoresRead(scores).join(". ") + ".";
 }
 
 // The instruction as the screen shows it: the heading, then its lines run together.
@@ -206,8 +202,8 @@ void tst_ScreenReader::eachScreenIsHeardOnce()
     if (onScreen)
         QCOMPARE(listener.Spoken(),
                  QStringList{"Продолжить, push button. " + InstructionHeard() + GoOnFromInstruction});
-    for (qsizetype round = 0; round < sheets.size(); ++round) {
-        const QString& sheet = sheets[round];
+    qsizetype number = 0;  // the respondent's number in the run
+    for (const QString& sheet : sheets) {
         if (onScreen)
             Key(Qt::Key_Return);
         for (const QChar digit : sheet) {
@@ -217,7 +213,8 @@ void tst_ScreenReader::eachScreenIsHeardOnce()
                 Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
         }
         QVERIFY(form.Box3->isVisible());
-        const QString results = ResultsHeard(ScoresOf(sheet), round > 0, round + 1);
+        ++number;
+        const QString results = ResultsHeard(ScoresOf(sheet), number);
         const QStringList heard = listener.Spoken();
         QCOMPARE(heard.filter("Результаты теста").size(), 1);
         QCOMPARE(heard.last(), onScreen ? "Продолжить, push button. " + results + GoOnFromResults
@@ -264,7 +261,7 @@ void tst_ScreenReader::scoresAreReadAgainByTab()
     const QString goOnName = goOn->text();
     Listener listener;
     QStringList expected;
-    for (const QString& score : ScoresRead(ScoresOf(sheet), false))
+    for (const QString& score : ScoresRead(ScoresOf(sheet)))
         expected << score + ", label. " + (expected.isEmpty() ? "Общий балл" : "Балл по субшкале");
     Key(Qt::Key_Tab, 7);
     const QStringList heard = listener.Spoken();

@@ -1,8 +1,10 @@
 // The printed answer sheet as a reader and a search find it: the text that poppler extracts from
-// answer-sheet.pdf, word by word with its place on the page. Each of the twenty items must sit
-// on the row of its number, in the order the program keys them, with the statement the item
-// screen shows on the left left of the scale 3 2 1 0 1 2 3 and the right one right of it; every
-// face must be embedded, with a map back to Unicode.
+// answer-sheet.pdf, word by word with its place and size on the page. Each of the twenty items
+// must sit on the row of its number, in the order the program keys them, with the statement the
+// item screen shows on the left left of the scale 3 2 1 0 1 2 3 and the right one right of it,
+// and under each digit of the scale the key that keys it, 1 to 7; the items and the score lines
+// on the first page, the statements at 9 pt at least; every face embedded, with a map back to
+// Unicode.
 
 #include "questionnaire/content.h"
 #include "ui/ansi.h"
@@ -23,7 +25,14 @@ struct Word {
     int page;
     double xMin, yMin, xMax, yMax;
     QString text;
+    // The face's size in points: poppler's box is the face's ascent and descent, which for
+    // Liberation Sans are 1.117 of its size.
+    double Points() const { return (yMax - yMin) / 1.117; }
+    double Centre() const { return (xMin + xMax) / 2; }
 };
+
+constexpr double KeyPointsAtMost = 8;      // the small keys under the digits
+constexpr double DigitPointsAtLeast = 10;  // the digits to circle
 
 QString Run(const QString& program, const QStringList& arguments)
 {
@@ -85,6 +94,24 @@ class TestAnswerSheet : public QObject {
         return row;
     }
 
+    // The row's digits to circle and the keys under them, each left to right.
+    static std::pair<std::vector<Word>, std::vector<Word>> ScaleOf(const std::vector<Word>& row)
+    {
+        std::vector<Word> digits, keys;
+        for (const Word& w : row) {
+            if (!QRegularExpression(QStringLiteral("^[0-7]$")).match(w.text).hasMatch())
+                continue;
+            if (w.Points() >= DigitPointsAtLeast)
+                digits.push_back(w);
+            else if (w.Points() <= KeyPointsAtMost)
+                keys.push_back(w);
+        }
+        const auto byX = [](const Word& a, const Word& b) { return a.xMin < b.xMin; };
+        std::sort(digits.begin(), digits.end(), byX);
+        std::sort(keys.begin(), keys.end(), byX);
+        return {digits, keys};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -142,7 +169,8 @@ private slots:
                      [](const Word& w) { return w.page == 0; });
         const QString text = Join(first);
         QVERIFY2(text.startsWith(QString::fromUtf8(tul::ui::WindowTitle)), qPrintable(text.left(80)));
-        for (const char* field : {"Фамилия, инициалы (или код):", "Дата:", "Испытуемый №"})
+        for (const char* field :
+             {"Фамилия, инициалы (или код):", "Дата:", "Класс/группа:", "Возраст:", "Пол:", "Испытуемый №"})
             QVERIFY2(text.contains(QString::fromUtf8(field)), field);
         // The instruction memo's text, word for word, without the memo's line breaks.
         const QString memo = QString::fromUtf8(tul::ui::InstructionText).simplified();
@@ -168,11 +196,7 @@ private slots:
                      "the row comes after the previous item's");
         }
         const std::vector<Word> row = RowOf(*number);
-        std::vector<Word> scale;
-        std::copy_if(row.begin(), row.end(), std::back_inserter(scale), [](const Word& w) {
-            return QRegularExpression(QStringLiteral("^[0-3]$")).match(w.text).hasMatch();
-        });
-        std::sort(scale.begin(), scale.end(), [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
+        const auto [scale, keys] = ScaleOf(row);
         QCOMPARE(Join(scale), QStringLiteral("3 2 1 0 1 2 3"));
 
         std::vector<Word> left, right;
@@ -182,6 +206,13 @@ private slots:
             else if (word.xMin > scale.back().xMax)
                 right.push_back(word);
         }
+        // The respondent reads the statements at 9 pt at least.
+        for (const Word& word : left)
+            QVERIFY2(word.Points() > 8.99,
+                     qPrintable(QStringLiteral("«%1» at %2 pt").arg(word.text).arg(word.Points())));
+        for (const Word& word : right)
+            QVERIFY2(word.Points() > 8.99,
+                     qPrintable(QStringLiteral("«%1» at %2 pt").arg(word.text).arg(word.Points())));
         // Compared as text that the log shows in Cyrillic (QCOMPARE would print escapes).
         const tul::TItemPair& pair = tul::Items[item];
         const auto same = [](const QString& side, const QString& found, const QString& expected) {
@@ -197,41 +228,69 @@ private slots:
         QVERIFY2(rightError.isEmpty(), rightError.constData());
     }
 
-    // The operator's note gives under each position of the scale the key that keys it, 1 to 7.
-    void keysUnderTheScale()
+    // Under each digit of every row, small, the key that keys it: 1 under the left «3» to 7 under
+    // the right «3», each centred under its digit, so that the operator keys what is printed.
+    void keysUnderEachDigit_data() { itemOnItsRow_data(); }
+
+    void keysUnderEachDigit()
     {
-        const std::optional<Word> lastNumber = NumberOf(tul::ItemCount);
-        QVERIFY(lastNumber);
-        std::vector<Word> keys;
-        std::copy_if(words_.begin(), words_.end(), std::back_inserter(keys), [&](const Word& w) {
-            return w.page == lastNumber->page && w.yMin > lastNumber->yMax &&
-                   QRegularExpression(QStringLiteral("^[1-7]$")).match(w.text).hasMatch();
-        });
-        const auto onLine = [&](double y) {
-            std::vector<Word> line;
-            std::copy_if(keys.begin(), keys.end(), std::back_inserter(line),
-                         [&](const Word& w) { return std::abs(w.yMin - y) < 1; });
-            std::sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
-            return line;
-        };
-        std::vector<Word> keyLine;
-        for (const Word& w : keys)
-            if (w.text == QLatin1String("7") && onLine(w.yMin).size() == 7)
-                keyLine = onLine(w.yMin);
-        QCOMPARE(Join(keyLine), QStringLiteral("1 2 3 4 5 6 7"));
-        const std::vector<Word> row = RowOf(*lastNumber);
-        std::vector<Word> scale;
-        std::copy_if(row.begin(), row.end(), std::back_inserter(scale), [](const Word& w) {
-            return QRegularExpression(QStringLiteral("^[0-3]$")).match(w.text).hasMatch();
-        });
-        std::sort(scale.begin(), scale.end(), [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
-        QCOMPARE(scale.size(), std::size_t{7});
+        QFETCH(int, item);
+        const std::optional<Word> number = NumberOf(item);
+        QVERIFY(number);
+        const auto [digits, keys] = ScaleOf(RowOf(*number));
+        QCOMPARE(Join(digits), QStringLiteral("3 2 1 0 1 2 3"));
+        QCOMPARE(Join(keys), QStringLiteral("1 2 3 4 5 6 7"));
         for (std::size_t i = 0; i < 7; ++i) {
-            const double key = (keyLine[i].xMin + keyLine[i].xMax) / 2;
-            const double digit = (scale[i].xMin + scale[i].xMax) / 2;
-            QVERIFY2(std::abs(key - digit) < 1.5,
-                     qPrintable(QStringLiteral("key %1 is not under position %1").arg(i + 1)));
+            const QByteArray where = QStringLiteral("key %1 of item %2").arg(i + 1).arg(item).toUtf8();
+            QVERIFY2(std::abs(keys[i].Centre() - digits[i].Centre()) < 1.5, where + " is not centred under its digit");
+            QVERIFY2(keys[i].yMin > digits[i].yMin + 0.5 * (digits[i].yMax - digits[i].yMin),
+                     where + " is not below it");
+            QVERIFY2(keys[i].yMin < digits[i].yMax + 3, where + " stands apart from its digit");
         }
+        // Circles easy to hit: the digits stand at least 5 mm apart.
+        for (std::size_t i = 1; i < 7; ++i)
+            QVERIFY(digits[i].Centre() - digits[i - 1].Centre() > 5 * 72 / 25.4);
+    }
+
+    // A respondent's sheet is one page: all twenty items and the six score lines on the first.
+    void itemsAndScoresOnTheFirstPage()
+    {
+        for (int item = 1; item <= tul::ItemCount; ++item) {
+            const std::optional<Word> number = NumberOf(item);
+            QVERIFY(number);
+            QVERIFY2(number->page == 0,
+                     qPrintable(QStringLiteral("item %1 is on page %2").arg(item).arg(number->page + 1)));
+        }
+        std::vector<Word> first;
+        std::copy_if(words_.begin(), words_.end(), std::back_inserter(first),
+                     [](const Word& w) { return w.page == 0; });
+        const QString text = Join(first);
+        const qsizetype scores = text.indexOf(QStringLiteral("Баллы (записывает психолог)"));
+        QVERIFY2(scores >= 0, "the score lines are on the first page");
+        for (const char* caption :
+             {"Осмысленность жизни", "Цели", "Процесс", "Результат", "Локус-контроль - Я", "Локус-контроль - жизнь"})
+            QVERIFY2(text.indexOf(QString::fromUtf8(caption), scores) > scores, caption);
+    }
+
+    // The operator's note: keys printed under the digits, the table of digits and keys, and how to
+    // key a missing or doubly circled answer.
+    void operatorNoteTellsTheKeys()
+    {
+        // The note stands on a page of its own where it does not fit below the scores.
+        const auto title = std::find_if(words_.begin(), words_.end(),
+                                        [](const Word& w) { return w.text == QStringLiteral("оператора:"); });
+        QVERIFY(title != words_.end());
+        std::vector<Word> page;
+        std::copy_if(words_.begin(), words_.end(), std::back_inserter(page),
+                     [&](const Word& w) { return w.page == title->page; });
+        const QString text = Join(page);
+        const qsizetype note = text.indexOf(QStringLiteral("Для оператора: ввод бланка в программу"));
+        QVERIFY(note >= 0);
+        const QString rest = text.mid(note);
+        QVERIFY(rest.contains(QStringLiteral("Под каждой цифрой шкалы мелко напечатана её клавиша")));
+        QVERIFY(rest.contains(QStringLiteral("Обведено на бланке: 3 2 1 0 1 2 3")));
+        QVERIFY(rest.contains(QStringLiteral("Клавиша: 1 2 3 4 5 6 7")));
+        QVERIFY(rest.contains(QStringLiteral("клавиша 0 или Delete вводит «нет ответа»")));
     }
 };
 

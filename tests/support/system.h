@@ -54,6 +54,11 @@ bool MakeSparseFile(const QString& path, qint64 size);
 bool MakeFolder(QByteArrayView name);
 bool EnterFolder(QByteArrayView name);
 bool RemoveFolder(QByteArrayView name);
+// In the working directory, a name that cannot be opened as a file, so that the report step
+// fails on it: a FIFO on POSIX (refused when it is opened), a folder on Windows (refused when the
+// file is created); and that name removed again.
+bool MakeNoFile(QByteArrayView name);
+bool RemoveNoFile(QByteArrayView name);
 
 // True when this is a Windows program running under wine rather than on Windows.
 bool UnderWine();

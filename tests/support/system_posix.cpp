@@ -101,4 +101,8 @@ bool EnterFolder(QByteArrayView name) { return ::chdir(name.toByteArray().constD
 
 bool RemoveFolder(QByteArrayView name) { return ::rmdir(name.toByteArray().constData()) == 0; }
 
+bool MakeNoFile(QByteArrayView name) { return ::mkfifo(name.toByteArray().constData(), 0600) == 0; }
+
+bool RemoveNoFile(QByteArrayView name) { return ::unlink(name.toByteArray().constData()) == 0; }
+
 }  // namespace tul::testsupport

@@ -191,4 +191,8 @@ bool RemoveFolder(QByteArrayView name)
     return ::RemoveDirectoryW(reinterpret_cast<LPCWSTR>(QString::fromUtf8(name).utf16())) != 0;
 }
 
+bool MakeNoFile(QByteArrayView name) { return MakeFolder(name); }
+
+bool RemoveNoFile(QByteArrayView name) { return RemoveFolder(name); }
+
 }  // namespace tul::testsupport

@@ -92,19 +92,6 @@ QStringList ResultCaptions(const ui::TtulForm& form)
             form.s3lab->Caption(), form.s4lab->Caption(), form.s5lab->Caption()};
 }
 
-const QStringList& DesignCaptions()
-{
-    static const QStringList captions{
-        "Осмысленность жизни",
-        "Цели" + QString(32, u' '),
-        "Процесс" + QString(25, u' '),
-        "Результат" + QString(23, u' '),
-        "Локус-контроль - Я" + QString(7, u' '),
-        "Локус контроль - жизнь ",
-    };
-    return captions;
-}
-
 const QStringList& PlaceholderCaptions()
 {
     static const QStringList captions{
@@ -113,6 +100,9 @@ const QStringList& PlaceholderCaptions()
     };
     return captions;
 }
+
+// The first respondent's results stand after the same captions as every later one's.
+const QStringList& DesignCaptions() { return PlaceholderCaptions(); }
 
 QStringList CaptionsWithScores(const QStringList& scores, bool afterPlaceholders)
 {
@@ -141,6 +131,7 @@ void DialogCatcher::Poll()
     SeenDialog seen;
     seen.title = box->windowTitle();
     seen.text = box->text();
+    seen.textFormat = box->textFormat();
     seen.informativeText =
         box->informativeText().remove(QChar(0x2060)).remove(QChar(0x200B)).replace(QChar(0x00A0), u' ');
     seen.accessibleDescription = box->accessibleDescription();

@@ -66,11 +66,12 @@ QStringList CaptionsWithScores(const QStringList& scores, bool afterPlaceholders
 struct SeenDialog {
     QString title;
     QString text;
-    QString informativeText;          // as it reads: without the marks that keep words whole
-    QString accessibleDescription;    // what a screen reader is given besides the labels
-    QStringList spokenTexts;          // the box's accessible description and its children's names
-    bool informativeTextFits = true;  // the informative text's label holds all of its lines
-    QStringList informativeLines;     // the lines its label breaks it into, as they read
+    Qt::TextFormat textFormat = Qt::AutoText;  // how the box reads its text: markup or plain
+    QString informativeText;                   // as it reads: without the marks that keep words whole
+    QString accessibleDescription;             // what a screen reader is given besides the labels
+    QStringList spokenTexts;                   // the box's accessible description and its children's names
+    bool informativeTextFits = true;           // the informative text's label holds all of its lines
+    QStringList informativeLines;              // the lines its label breaks it into, as they read
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttonCount = 0;
     bool okButton = false;

@@ -15,6 +15,8 @@
 #
 # Needs: wine, wine64, fonts-wine, locales, Xvfb, openbox, xprop and xdpyinfo, setpriv, flock.
 
+# shellcheck shell=bash disable=SC2034  # tul_pid and work are for the callers
+
 for tool in wine wineserver wineboot localedef Xvfb openbox xprop xdpyinfo setpriv flock; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed (bash scripts/setup)" >&2; exit 2; }
 done

@@ -187,7 +187,7 @@ run() {
 
 # =================================================================================================
 # The open-file limit: from where the toolkit cannot start at all to where everything fits.
-for n in 7 8 9 10; do
+for n in 7 8 9 10 11; do
     run "--nofile=$n" "nofile-$n" --nofile="$n"
 done
 if [ "$seen_refused" -gt 0 ] && [ "$seen_error" -gt 0 ] && [ "$seen_results" -gt 0 ]; then
@@ -236,6 +236,49 @@ if [ -n "$client" ] && kill -0 "$tul_pid" 2>/dev/null; then
     fi
     wmctrl -i -c "$client"
     expect_end "no room for a thread"
+else
+    fail "tul did not start without limits"
+fi
+
+# =================================================================================================
+# Limits lowered under the running program, a short sample of tests/x11/limits_sweep.sh: the
+# open-file limit at what the program has open and at 5, the address space at what it uses. Each
+# time the box is painted and closes (or, with the address space, the step had all it needed and
+# the results came), and with the limit lifted the same sheet's last answer shows its results.
+start
+if [ -n "$client" ] && kill -0 "$tul_pid" 2>/dev/null; then
+    choose_blank
+    hard_nofile=$(prlimit --pid "$tul_pid" --nofile --noheadings --output HARD --raw)
+    hard_as=$(prlimit --pid "$tul_pid" --as --noheadings --output HARD --raw)
+    for kind in nofile-open nofile-5 as-used; do
+        rm -f "$work/cwd/report.txt"
+        first_answers
+        case $kind in
+        nofile-open) prlimit --pid "$tul_pid" --nofile="$(find "/proc/$tul_pid/fd" -mindepth 1 -maxdepth 1 | wc -l)": ;;
+        nofile-5) prlimit --pid "$tul_pid" --nofile=5: ;;
+        as-used) prlimit --pid "$tul_pid" --as="$(awk '/^VmSize:/ {print $2 * 1024}' "/proc/$tul_pid/status")": ;;
+        esac
+        press_last
+        what="$kind under the running program"
+        if poll 5 error_box_up; then
+            error_box_painted "$what" "running-$kind"
+            prlimit --pid "$tul_pid" --nofile="$hard_nofile":"$hard_nofile" --as="$hard_as":"$hard_as"
+            press_last
+            sleep 0.5
+        elif tul_ended; then
+            fail "$what: tul ended"; sed 's/^/#   /' "$work/err"; wait "$tul_pid"; tul_pid=""; break
+        fi
+        prlimit --pid "$tul_pid" --nofile="$hard_nofile":"$hard_nofile" --as="$hard_as":"$hard_as"
+        if poll 5 error_box_up; then fail "$what: with the limit lifted, an error box again"; xdotool key Return
+        elif [ -f "$work/cwd/report.txt" ]; then ok "$what: the sheet's results"
+        else fail "$what: neither results nor an error box"; fi
+        xdotool key Return  # «Следующий испытуемый», which has the focus
+        sleep 0.3
+    done
+    if [ -n "$tul_pid" ]; then
+        wmctrl -i -c "$client"
+        expect_end "limits under the running program"
+    fi
 else
     fail "tul did not start without limits"
 fi

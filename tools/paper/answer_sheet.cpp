@@ -1,15 +1,17 @@
-// Writes the printable answer sheet, answer-sheet.pdf: A4 portrait, the program's title, lines for
-// the respondent's name or code, the date and the respondent's number, the instruction of the
-// on-screen mode, the twenty items in the order the program keys them, each with the scale
-// 3 2 1 0 1 2 3 to circle between its two statements, and a note for the operator who keys the
-// sheet in. Every statement comes from the program's own content table, decoded as the item
-// screens decode it, so that a sheet and the keying order cannot differ.
+// Writes the printable answer sheet, answer-sheet.pdf: on one A4 page, portrait, the program's
+// title, lines for the respondent's name or code, the date, class or group, age, sex and number,
+// the instruction of the on-screen mode, the twenty items in the order the program keys them,
+// each with the scale 3 2 1 0 1 2 3 to circle between its two statements and under each digit,
+// small, the key that keys it, and lines for the six scores; then a note for the operator who
+// keys the sheet in, on the same page where it fits, else on a page of its own. Every statement
+// comes from the program's own content table, decoded as the item screens decode it, so that a
+// sheet and the keying order cannot differ.
 //
 // Usage: tul_answer_sheet OUTPUT.pdf
 //
 // The faces are Liberation Sans (fonts-liberation2); the writer embeds the glyphs it uses, so the
 // sheet prints and searches the same everywhere. It fails, writing nothing, where the face is
-// missing or the items would not fit on two pages.
+// missing or the sheet would not fit on two pages.
 
 #include "paper/sheet_text.h"
 #include "questionnaire/content.h"
@@ -38,17 +40,22 @@ using namespace tul::paper;
 constexpr int Resolution = 1200;  // device units per inch
 constexpr double PageWidthMm = 210.0;
 constexpr double PageHeightMm = 297.0;
-constexpr double MarginMm = 16.0;
-constexpr double TopMm = 14.0;
-constexpr double BottomMm = 12.0;
+constexpr double MarginMm = 12.0;
+constexpr double TopMm = 10.0;
+constexpr double BottomMm = 9.0;
 
-constexpr double NumberColumnMm = 9.0;
-constexpr double LeftColumnMm = 62.0;
-constexpr double ScaleCellMm = 6.8;
+constexpr double NumberColumnMm = 7.0;
+constexpr double ScaleCellMm = 6.6;  // a circle drawn round a digit fits well inside
 constexpr double ScaleColumnMm = 7 * ScaleCellMm;
-constexpr double RightColumnMm = PageWidthMm - 2 * MarginMm - NumberColumnMm - LeftColumnMm - ScaleColumnMm;
-constexpr double CellPaddingMm = 1.6;  // above and below a row's text
-constexpr double TextInsetMm = 2.0;    // between a statement and its column's edges
+constexpr double StatementColumnMm = (PageWidthMm - 2 * MarginMm - NumberColumnMm - ScaleColumnMm) / 2;
+constexpr double LeftColumnMm = StatementColumnMm;
+constexpr double RightColumnMm = StatementColumnMm;
+constexpr double CellPaddingMm = 1.0;  // above and below a row's text
+constexpr double TextInsetMm = 1.5;    // between a statement and its column's edges
+
+constexpr double StatementPoints = 9.0;  // the respondent reads these: never smaller
+constexpr double DigitPoints = 11.5;
+constexpr double KeyPoints = 6.0;
 
 constexpr const char* Face = "Liberation Sans";
 
@@ -90,8 +97,8 @@ public:
         TableHeader();
         for (int n = 1; n <= tul::ItemCount; ++n)
             Row(n);
-        OperatorNote();
         ScoresBox();
+        OperatorNote();
         Footer();
         painter_.end();
         return page_;
@@ -114,52 +121,60 @@ private:
         return used.height();
     }
 
+    double LineHeight(const QFont& font) const { return QFontMetricsF(font, &writer_).height(); }
+
     void HorizontalRule(double y, double weightMm, const QColor& colour)
     {
         painter_.setPen(QPen(colour, Units(weightMm)));
         painter_.drawLine(QPointF(left_, y), QPointF(right_, y));
     }
 
-    void NewPage()
+    // A page for what did not fit: rows of the sheet go on under its name or code and the
+    // table's header; the operator's note stands alone, for all the sheets.
+    void NewPage(bool continuesRows)
     {
         Footer();
         writer_.newPage();
         ++page_;
         y_ = Units(TopMm);
-        // A page of its own still names its sheet: the name or code goes here too.
         const QFont font = Font(9);
-        const double h = Text(ContinuationTitle(), font, QRectF(left_, y_, right_ - left_, Units(8)),
-                              Qt::AlignLeft | Qt::AlignTop, Muted);
-        FieldLine(NameLabel(), right_, y_ + h + Units(2));
-        y_ += h + Units(2) + Units(9);
-        TableHeader();
+        const double h = Text(continuesRows ? ContinuationTitle() : OperatorPageTitle(), font,
+                              QRectF(left_, y_, right_ - left_, Units(8)), Qt::AlignLeft | Qt::AlignTop, Muted);
+        y_ += h + Units(2);
+        if (continuesRows) {
+            FieldLine(NameLabel(), right_, y_);
+            y_ += Units(9);
+            TableHeader();
+        }
     }
 
     void Footer()
     {
-        const QFont font = Font(8);
-        const double y = bottom_ - Units(4);
-        HorizontalRule(y - Units(1), 0.15, Rule);
+        const QFont font = Font(7.5);
+        const double y = bottom_ - Units(3.5);
+        HorizontalRule(y - Units(0.8), 0.15, Rule);
         Text(FooterText(page_, pages_), font, QRectF(left_, y, right_ - left_, Units(4)), Qt::AlignLeft | Qt::AlignTop,
              Muted);
     }
+
+    double Room() const { return bottom_ - Units(5.5) - y_; }  // above the footer
 
     // --- the parts of the sheet, top to bottom
     void Header()
     {
         y_ = Units(TopMm);
-        const double h = Text(QString::fromUtf8(tul::ui::WindowTitle), Font(18, true),
-                              QRectF(left_, y_, right_ - left_, Units(12)), Qt::AlignLeft | Qt::AlignTop);
-        Text(SheetName(), Font(12), QRectF(left_, y_, right_ - left_, h), Qt::AlignRight | Qt::AlignBottom, Muted);
-        y_ += h + Units(1.5);
+        const double h = Text(QString::fromUtf8(tul::ui::WindowTitle), Font(15, true),
+                              QRectF(left_, y_, right_ - left_, Units(10)), Qt::AlignLeft | Qt::AlignTop);
+        Text(SheetName(), Font(11), QRectF(left_, y_, right_ - left_, h), Qt::AlignRight | Qt::AlignBottom, Muted);
+        y_ += h + Units(1);
         HorizontalRule(y_, 0.5, Ink);
-        y_ += Units(7);
+        y_ += Units(3.5);
     }
 
-    // A caption with a line to write on after it, to the given right edge; returns its right end.
+    // A caption with a line to write on after it, to the given right edge.
     void FieldLine(const QString& caption, double lineRight, double y, double captionLeft = -1)
     {
-        const QFont font = Font(10.5);
+        const QFont font = Font(9.5);
         painter_.setFont(font);
         const double x = captionLeft < 0 ? left_ : captionLeft;
         const QRectF used =
@@ -167,31 +182,39 @@ private:
         Text(caption, font, QRectF(x, y, right_ - x, Units(8)), Qt::AlignLeft | Qt::AlignTop);
         painter_.setPen(QPen(Ink, Units(0.25)));
         const double baseline = y + QFontMetricsF(font, &writer_).ascent() + Units(0.8);
-        painter_.drawLine(QPointF(used.right() + Units(2), baseline), QPointF(lineRight, baseline));
+        painter_.drawLine(QPointF(used.right() + Units(1.5), baseline), QPointF(lineRight, baseline));
     }
 
+    // Two lines: who and when, then what a school psychologist writes on every sheet.
     void Fields()
     {
-        FieldLine(NameLabel(), right_, y_);
-        y_ += Units(10);
-        const double middle = left_ + (right_ - left_) * 0.5;
-        FieldLine(DateLabel(), middle - Units(8), y_);
-        FieldLine(NumberLabel(), right_, y_, middle);
-        y_ += Units(12);
+        const double width = right_ - left_;
+        const double gap = Units(5);
+        const double dateLeft = left_ + width * 0.68;
+        FieldLine(NameLabel(), dateLeft - gap, y_);
+        FieldLine(DateLabel(), right_, y_, dateLeft);
+        y_ += Units(7.5);
+        const double ageLeft = left_ + width * 0.36;
+        const double sexLeft = left_ + width * 0.54;
+        FieldLine(GroupLabel(), ageLeft - gap, y_);
+        FieldLine(AgeLabel(), sexLeft - gap, y_, ageLeft);
+        FieldLine(SexLabel(), dateLeft - gap, y_, sexLeft);
+        FieldLine(NumberLabel(), right_, y_, dateLeft);
+        y_ += Units(8.5);
     }
 
     void Instruction()
     {
         const InstructionParts text = InstructionFromMemo(QString::fromUtf8(tul::ui::InstructionText));
         const double width = right_ - left_;
-        y_ += Text(text.heading, Font(11, true), QRectF(left_, y_, width, Units(10)), Qt::AlignLeft | Qt::AlignTop);
-        y_ += Units(1.2);
-        const QFont body = Font(10.5);
+        y_ += Text(text.heading, Font(10, true), QRectF(left_, y_, width, Units(10)), Qt::AlignLeft | Qt::AlignTop);
+        y_ += Units(0.6);
+        const QFont body = Font(StatementPoints);
         const int flags = Qt::AlignLeft | Qt::AlignTop;
         y_ += Text(text.body, body, QRectF(left_, y_, width, TextHeight(text.body, body, width, flags)), flags);
-        y_ += Units(1.5);
+        y_ += Units(0.8);
         y_ += Text(PaperHint(), body, QRectF(left_, y_, width, TextHeight(PaperHint(), body, width, flags)), flags);
-        y_ += Units(6);
+        y_ += Units(3);
     }
 
     double ScaleLeft() const { return left_ + Units(NumberColumnMm + LeftColumnMm); }
@@ -199,8 +222,8 @@ private:
 
     void TableHeader()
     {
-        const QFont font = Font(8.5, true);
-        const double h = Units(6);
+        const QFont font = Font(8, true);
+        const double h = Units(5);
         painter_.fillRect(QRectF(left_, y_, right_ - left_, h), QColor(0xDD, 0xDD, 0xDD));
         const int flags = Qt::AlignHCenter | Qt::AlignVCenter;
         Text(QStringLiteral("№"), font, QRectF(left_, y_, Units(NumberColumnMm), h), flags);
@@ -216,65 +239,115 @@ private:
         const tul::TItemPair& item = tul::Items[n];
         const QString left = tul::ui::FromWindows1251(item.Left.view());
         const QString right = tul::ui::FromWindows1251(item.Right.view());
-        const QFont statement = Font(9.5);
-        const QFont digit = Font(12, true);
+        const QFont statement = Font(StatementPoints);
+        const QFont digit = Font(DigitPoints, true);
+        const QFont key = Font(KeyPoints);
         const int flags = Qt::AlignHCenter | Qt::AlignTop;
         const double leftWidth = Units(LeftColumnMm - 2 * TextInsetMm);
         const double rightWidth = Units(RightColumnMm - 2 * TextInsetMm);
-        const double textHeight =
-            std::max({TextHeight(left, statement, leftWidth, flags), TextHeight(right, statement, rightWidth, flags),
-                      QFontMetricsF(digit, &writer_).height()});
+        // The digit, and close under it the key that keys it.
+        const double keyGap = -Units(0.3);
+        const double scaleHeight = LineHeight(digit) + keyGap + LineHeight(key);
+        const double textHeight = std::max({TextHeight(left, statement, leftWidth, flags),
+                                            TextHeight(right, statement, rightWidth, flags), scaleHeight});
         const double height = textHeight + 2 * Units(CellPaddingMm);
-        if (y_ + height > bottom_ - Units(8))
-            NewPage();
+        if (height > Room())
+            NewPage(true);
 
         if (n % 2 == 0)
             painter_.fillRect(QRectF(left_, y_, right_ - left_, height), Shade);
         const double top = y_ + Units(CellPaddingMm);
-        Text(QStringLiteral("%1.").arg(n), Font(10, true),
-             QRectF(left_ + Units(1), top, Units(NumberColumnMm - 1), textHeight), Qt::AlignLeft | Qt::AlignTop);
+        Text(QStringLiteral("%1.").arg(n), Font(9.5, true),
+             QRectF(left_ + Units(0.8), top, Units(NumberColumnMm - 0.8), textHeight), Qt::AlignLeft | Qt::AlignTop);
         Text(left, statement, QRectF(left_ + Units(NumberColumnMm + TextInsetMm), top, leftWidth, textHeight), flags);
         Text(right, statement, QRectF(ScaleRight() + Units(TextInsetMm), top, rightWidth, textHeight), flags);
-        // The digits sit level with the statements' first line.
-        const double firstLine = QFontMetricsF(statement, &writer_).height();
-        const double digitTop = top + (firstLine - QFontMetricsF(digit, &writer_).height()) / 2;
+        // The scale stands in the middle of the row's height.
+        const double digitTop = top + (textHeight - scaleHeight) / 2;
         for (int position = 0; position < 7; ++position) {
-            const QRectF cell(ScaleLeft() + position * Units(ScaleCellMm), digitTop, Units(ScaleCellMm),
-                              QFontMetricsF(digit, &writer_).height());
-            Text(QString::number(ScaleDigit(position)), digit, cell, Qt::AlignHCenter | Qt::AlignTop,
+            const double x = ScaleLeft() + position * Units(ScaleCellMm);
+            Text(QString::number(ScaleDigit(position)), digit,
+                 QRectF(x, digitTop, Units(ScaleCellMm), LineHeight(digit)), Qt::AlignHCenter | Qt::AlignTop,
                  position == 3 ? Muted : Ink);
+            Text(QString::number(position + 1), key,
+                 QRectF(x, digitTop + LineHeight(digit) + keyGap, Units(ScaleCellMm), LineHeight(key)),
+                 Qt::AlignHCenter | Qt::AlignTop, Muted);
         }
         y_ += height;
         HorizontalRule(y_, 0.15, Rule);
+    }
+
+    // Lines for the six scores, which the program only shows: the psychologist writes them here.
+    void ScoresBox()
+    {
+        const QString title = ScoresTitle();
+        const QStringList captions = ScoreCaptions();
+        const QFont titleFont = Font(9.5, true);
+        const double width = right_ - left_;
+        const double pad = Units(2);
+        const double line = Units(7);
+        constexpr int Columns = 3;
+        const int rows = static_cast<int>((captions.size() + Columns - 1) / Columns);
+        const double height = pad + TextHeight(title, titleFont, width, Qt::AlignLeft) + Units(1.5) + rows * line + pad;
+        y_ += Units(3);
+        if (height > Room())
+            NewPage(true);
+        painter_.setPen(QPen(Ink, Units(0.3)));
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawRect(QRectF(left_, y_, width, height));
+        double y = y_ + pad;
+        y += Text(title, titleFont, QRectF(left_ + pad, y, width - 2 * pad, Units(10)), Qt::AlignLeft | Qt::AlignTop);
+        y += Units(1.5);
+        const double column = (width - 2 * pad) / Columns;
+        for (int i = 0; i < captions.size(); ++i) {
+            const int columnIndex = i / rows;  // each column top to bottom, then the next
+            const double x = left_ + pad + columnIndex * column;
+            FieldLine(captions[i], x + column - Units(4), y + (i % rows) * line, x);
+        }
+        y_ += height;
     }
 
     void OperatorNote()
     {
         const OperatorNoteText note = OperatorNoteContent();
         const double width = right_ - left_;
-        const double pad = Units(3);
-        const QFont titleFont = Font(10, true);
-        const QFont body = Font(9);
-        const QFont digit = Font(10, true);
         const int flags = Qt::AlignLeft | Qt::AlignTop;
-        const double inner = width - 2 * pad;
-        const double rowHeight = QFontMetricsF(digit, &writer_).height() + Units(1);
-        const double height = pad + TextHeight(note.title, titleFont, inner, flags) + Units(1.5) +
-                              TextHeight(note.keying, body, inner, flags) + Units(2) + 2 * rowHeight + Units(2) +
-                              TextHeight(note.correcting, body, inner, flags) + pad;
-        y_ += Units(6);
-        if (y_ + height > bottom_ - Units(8))
-            NewPage();
+        // Small below the scores where it fits; on a page of its own, as large as the sheet's text.
+        double pad = Units(2);
+        QFont titleFont = Font(9, true);
+        QFont body = Font(8);
+        QFont digit = Font(9, true);
+        double inner = width - 2 * pad;
+        double rowHeight = LineHeight(digit) + Units(0.5);
+        const auto height = [&] {
+            return pad + TextHeight(note.title, titleFont, inner, flags) + Units(1) +
+                   TextHeight(note.keying, body, inner, flags) + Units(1) + 2 * rowHeight + Units(1) +
+                   TextHeight(note.noAnswer, body, inner, flags) + Units(0.6) +
+                   TextHeight(note.correcting, body, inner, flags) + pad;
+        };
+        y_ += Units(3);
+        if (height() > Room()) {
+            NewPage(false);
+            pad = Units(3);
+            titleFont = Font(11, true);
+            body = Font(10);
+            digit = Font(11, true);
+            inner = width - 2 * pad;
+            rowHeight = LineHeight(digit) + Units(1);
+        }
 
         painter_.setPen(QPen(Ink, Units(0.3)));
         painter_.setBrush(Qt::NoBrush);
-        painter_.drawRect(QRectF(left_, y_, width, height));
+        const double boxHeight = height();
+        painter_.drawRect(QRectF(left_, y_, width, boxHeight));
         double y = y_ + pad;
-        y += Text(note.title, titleFont, QRectF(left_ + pad, y, inner, Units(10)), flags);
-        y += Units(1.5);
-        y += Text(note.keying, body, QRectF(left_ + pad, y, inner, TextHeight(note.keying, body, inner, flags)), flags);
-        y += Units(2);
-        // Circled digit, button and key, each under the sheet's own scale column.
+        const auto paragraph = [&](const QString& text, const QFont& font) {
+            y += Text(text, font, QRectF(left_ + pad, y, inner, TextHeight(text, font, inner, flags)), flags);
+        };
+        paragraph(note.title, titleFont);
+        y += Units(1);
+        paragraph(note.keying, body);
+        y += Units(1);
+        // Circled digit and key, each under the sheet's own scale column.
         const auto mappingRow = [&](const QString& caption, auto valueOf) {
             Text(caption, body, QRectF(left_ + pad, y, ScaleLeft() - left_ - pad - Units(2), rowHeight),
                  Qt::AlignRight | Qt::AlignVCenter);
@@ -286,40 +359,11 @@ private:
         };
         mappingRow(note.circledCaption, [](int position) { return QString::number(ScaleDigit(position)); });
         mappingRow(note.keyCaption, [](int position) { return QString::number(position + 1); });
-        y += Units(2);
-        Text(note.correcting, body, QRectF(left_ + pad, y, inner, TextHeight(note.correcting, body, inner, flags)),
-             flags);
-        y_ += height;
-    }
-
-    // Lines for the six scores, which the program only shows: the psychologist writes them here.
-    void ScoresBox()
-    {
-        const QString title = ScoresTitle();
-        const QStringList captions = ScoreCaptions();
-        const QFont titleFont = Font(10, true);
-        const double width = right_ - left_;
-        const double pad = Units(3);
-        const double line = Units(9);
-        const int rows = static_cast<int>((captions.size() + 1) / 2);
-        const double height = pad + TextHeight(title, titleFont, width, Qt::AlignLeft) + Units(3) + rows * line + pad;
-        y_ += Units(6);
-        if (y_ + height > bottom_ - Units(8))
-            NewPage();
-        painter_.setPen(QPen(Ink, Units(0.3)));
-        painter_.setBrush(Qt::NoBrush);
-        painter_.drawRect(QRectF(left_, y_, width, height));
-        double y = y_ + pad;
-        y += Text(title, titleFont, QRectF(left_ + pad, y, width - 2 * pad, Units(10)), Qt::AlignLeft | Qt::AlignTop);
-        y += Units(3);
-        const double column = (width - 2 * pad) / 2;
-        for (int i = 0; i < captions.size(); ++i) {
-            const int columnIndex = i / rows;  // first the left column, top to bottom, then the right
-            const double x = left_ + pad + columnIndex * column;
-            const double lineRight = x + column - Units(6);
-            FieldLine(captions[i], lineRight, y + (i % rows) * line, x);
-        }
-        y_ += height;
+        y += Units(1);
+        paragraph(note.noAnswer, body);
+        y += Units(0.6);
+        paragraph(note.correcting, body);
+        y_ += boxHeight;
     }
 
     QPdfWriter& writer_;

@@ -11,6 +11,10 @@ namespace tul::paper {
 inline QString SheetName() { return QStringLiteral("Бланк ответов"); }
 inline QString SheetTitle() { return QStringLiteral("Тест тулографии: бланк ответов"); }
 inline QString ContinuationTitle() { return QStringLiteral("Тест тулографии: бланк ответов (продолжение)"); }
+inline QString OperatorPageTitle()
+{
+    return QStringLiteral("Тест тулографии: памятка оператора. Для испытуемых печатайте только первую страницу.");
+}
 inline QString FooterText(int page, int pages)
 {
     return QStringLiteral("Тест тулографии: бланк ответов, с. %1 из %2").arg(page).arg(pages);
@@ -18,6 +22,9 @@ inline QString FooterText(int page, int pages)
 
 inline QString NameLabel() { return QStringLiteral("Фамилия, инициалы (или код):"); }
 inline QString DateLabel() { return QStringLiteral("Дата:"); }
+inline QString GroupLabel() { return QStringLiteral("Класс/группа:"); }
+inline QString AgeLabel() { return QStringLiteral("Возраст:"); }
+inline QString SexLabel() { return QStringLiteral("Пол:"); }
 inline QString NumberLabel() { return QStringLiteral("Испытуемый №"); }
 
 inline QString PaperHint()
@@ -34,7 +41,7 @@ inline QString RightColumnTitle() { return QStringLiteral("Утверждени�
 constexpr int ScaleDigit(int position) { return position < 3 ? 3 - position : position - 3; }
 
 struct OperatorNoteText {
-    QString title, keying, circledCaption, keyCaption, correcting;
+    QString title, keying, circledCaption, keyCaption, noAnswer, correcting;
 };
 
 inline OperatorNoteText OperatorNoteContent()
@@ -42,14 +49,15 @@ inline OperatorNoteText OperatorNoteContent()
     return {
         QStringLiteral("Для оператора: ввод бланка в программу"),
         QStringLiteral("Меню «Тест» → «Ввод с бланков». Строки вводятся по порядку, с 1 по 20: «Утверждение № n» "
-                       "на экране — строка n бланка. Обведённой цифре отвечает кнопка на том же месте шкалы: семь "
-                       "кнопок окна стоят в том же порядке, что и цифры строки, от левой «3» до правой «3». Вместо "
-                       "кнопок можно нажимать клавиши 1–7 (в верхнем ряду или на цифровой клавиатуре):"),
-        QStringLiteral("Обведено на бланке, кнопка в окне:"),
+                       "на экране — строка n бланка. Под каждой цифрой шкалы мелко напечатана её клавиша: нажмите "
+                       "клавишу, напечатанную под обведённой цифрой (в верхнем ряду или на цифровой клавиатуре), "
+                       "или кнопку окна на том же месте шкалы:"),
+        QStringLiteral("Обведено на бланке:"),
         QStringLiteral("Клавиша:"),
-        QStringLiteral("Backspace возвращает на одно утверждение назад: следующее нажатие вводит его ответ заново. "
-                       "После двадцатого ответа программа сразу показывает баллы; «Следующий испытуемый» начинает "
-                       "новый бланк."),
+        QStringLiteral("Ответа нет или обведено больше одной цифры: клавиша 0 или Delete вводит «нет ответа»."),
+        QStringLiteral("Backspace возвращает на одно утверждение назад, и следующее нажатие вводит его ответ заново; "
+                       "на экране результатов Backspace возвращает к двадцатому утверждению. «Следующий испытуемый» "
+                       "начинает новый бланк."),
     };
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
 
 #include <QTextBoundaryFinder>
 
@@ -264,6 +265,22 @@ QString PathForLine(const QString& path)
 }
 
 void SetErrorExplanation(ErrorExplanation explanation) { Explanation() = std::move(explanation); }
+
+void PrepareErrorBox()
+{
+    // The toolkit keeps a theme's icon once it has loaded it, and the pixmap made of it at the
+    // size asked, as long as the icon lives: the box asks for the same at the same size and scale.
+    struct KeptIcon : QObject {
+        using QObject::QObject;
+        QIcon icon;
+        QPixmap pixmap;
+    };
+    auto* kept = new KeptIcon(qApp);  // the application object deletes it
+    const QStyle* style = QApplication::style();
+    const int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    kept->icon = style->standardIcon(QStyle::SP_MessageBoxCritical);
+    kept->pixmap = kept->icon.pixmap(QSize(size, size), qApp->devicePixelRatio());
+}
 
 void ShowException(const std::exception& error)
 {

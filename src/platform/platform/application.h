@@ -38,6 +38,11 @@ QString PathForLine(const QString& path);
 // text, whatever they hold, and no link in them can be opened.
 void ShowException(const std::exception& error);
 
+// Loads what the error box shows that comes from files (its icon, from the desktop's icon theme),
+// so that a box shown when memory or descriptors have run out need not load it then. Called once
+// the application object exists.
+void PrepareErrorBox();
+
 // Every event handler runs through here: an exception that escapes the handler abandons
 // the rest of it, is reported, and the event loop goes on. Exceptions must never pass
 // through Qt's event dispatch. A step abandoned because the program is ending (StepAbandoned)

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QTextBlock>
@@ -300,13 +301,13 @@ void GroupBox::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(captionRect, Qt::AlignCenter, caption);
     // A box that takes the focus to be read shows it inside its frame, once the focus has come
-    // by the keyboard, as the style draws a button's.
+    // by the keyboard.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        QStyleOptionFocusRect frame;
-        frame.initFrom(this);
-        frame.rect = QRect(3, frameTop + 3, width() - 6, height() - frameTop - 6);
-        frame.backgroundColor = palette().color(QPalette::Window);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+        // A line in the highlight colour, not the style's filled frame, which the opaque labels
+        // inside would break.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        const int top = metrics.height() + 1;  // below the title
+        painter.drawRect(QRectF(3, top, width() - 6, height() - top - 3).adjusted(0.5, 0.5, -0.5, -0.5));
     }
 }
 

@@ -15,9 +15,12 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cerrno>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -211,10 +214,16 @@ struct Shared {
     std::mutex mutex;
     WaitLoop* loop = nullptr;  // under mutex; null once the window's thread has stopped waiting
     std::exception_ptr error;  // written by the worker before it wakes the loop
+    bool ended = false;        // under mutex; set by the worker with the error
 };
 
+// How often the window's thread looks whether the step has ended, should the worker have had no
+// memory left to tell it.
+constexpr std::chrono::milliseconds EndLookInterval{100};
+
 // Starts `work` on a thread of its own. A thread that cannot be started (no memory for its
-// stack, no more threads allowed) fails as the step would, with the system's error number.
+// stack or its state, no more threads allowed) fails as the step would, with the system's error
+// number.
 template <typename Work>
 std::thread StartWorker(Work&& work)
 {
@@ -222,6 +231,17 @@ std::thread StartWorker(Work&& work)
         return std::thread(std::forward<Work>(work));
     } catch (const std::system_error& error) {
         throw text::InOutError(text::OsCodeFromErrno(error.code().value(), text::IoDirection::Reading));
+    } catch (const std::bad_alloc&) {
+        throw text::InOutError(text::OsCodeFromErrno(ENOMEM, text::IoDirection::Reading));
+    }
+}
+
+std::shared_ptr<Shared> MakeShared()
+{
+    try {
+        return std::make_shared<Shared>();
+    } catch (const std::bad_alloc&) {
+        throw text::InOutError(text::OsCodeFromErrno(ENOMEM, text::IoDirection::Reading));
     }
 }
 
@@ -229,7 +249,7 @@ std::thread StartWorker(Work&& work)
 
 void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote& note)
 {
-    auto shared = std::make_shared<Shared>();
+    const std::shared_ptr<Shared> shared = MakeShared();
     WaitLoop loop;
     shared->loop = &loop;
     InputSwallower swallower;
@@ -244,10 +264,27 @@ void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote&
         }
         const std::lock_guard lock(shared->mutex);
         shared->error = error;
-        if (WaitLoop* loop = shared->loop)
-            QMetaObject::invokeMethod(
-                loop, [loop] { loop->Finish(WaitLoop::End::StepEnded); }, Qt::QueuedConnection);
+        shared->ended = true;
+        if (WaitLoop* loop = shared->loop) {
+            try {
+                QMetaObject::invokeMethod(
+                    loop, [loop] { loop->Finish(WaitLoop::End::StepEnded); }, Qt::QueuedConnection);
+            } catch (const std::bad_alloc&) {
+                // No memory for the call: the window's thread sees the end at its next look.
+            }
+        }
     });
+
+    // Where the worker could not call the window's thread (no memory left for the call), the end
+    // is seen here, a little later.
+    QTimer lookForTheEnd;
+    lookForTheEnd.setInterval(EndLookInterval);
+    QObject::connect(&lookForTheEnd, &QTimer::timeout, [&] {
+        const std::lock_guard lock(shared->mutex);
+        if (shared->ended)
+            loop.Finish(WaitLoop::End::StepEnded);
+    });
+    lookForTheEnd.start();
 
     std::unique_ptr<ProgressWindow> progress;
     QTimer appear;
@@ -267,6 +304,7 @@ void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote&
         shared->loop = nullptr;
     }
     appear.stop();
+    lookForTheEnd.stop();
 
     const WaitLoop::End end = loop.HowEnded();
     if (end == WaitLoop::End::Quit) {

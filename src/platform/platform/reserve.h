@@ -6,7 +6,8 @@
 // server hands over the window's shared memory as one). Where the open-file limit is nearly used
 // up, a failure of the report step, "Too many open files" for one, would leave nothing for the
 // error box that reports it: the box would stay blank and the program would no longer answer.
-// So one descriptor is taken at start-up and given back only for the error box.
+// So one descriptor is taken at start-up and given back only for the error box, and so is some
+// address space, for a limit lowered to what the program uses while it runs.
 
 #include <string>
 
@@ -17,12 +18,13 @@ namespace tul::platform {
 // that the toolkit would hang, crash or never paint a window. Asked before the toolkit starts.
 std::string ShortOfRoomToStart();
 
-// Takes the descriptor kept in reserve, from now on. False if none could be taken.
+// Takes the descriptor and the address space kept in reserve, from now on. False if either
+// could not be taken.
 bool TakeReserve();
 
-// While one lives, the descriptor kept in reserve (if TakeReserve was ever called) is given back
-// to the system; it is taken again when the last one ends (should none be free then, when the
-// next one ends).
+// While one lives, what is kept in reserve (if TakeReserve was ever called) is given back to the
+// system; it is taken again when the last one ends (should it not be free then, when the next
+// one ends).
 class ReserveLent {
 public:
     ReserveLent();

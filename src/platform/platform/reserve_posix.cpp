@@ -15,8 +15,20 @@ namespace tul::platform {
 namespace {
 
 int reserve = -1;
-bool kept = false;  // whether the program keeps one at all
+void* addressSpace = nullptr;  // the address space kept back, mapped to nothing
+bool kept = false;             // whether the program keeps them at all
 int lendings = 0;
+
+// What the error box needs of address space to be made and painted: its widgets, the memory of
+// its window, the pixels of its text. Kept back as a mapping that reserves the room and uses none
+// of it, which counts against the address-space limit as the box's memory will.
+constexpr std::size_t kAddressSpaceForTheBox = std::size_t{16} << 20;
+
+void* MapNothing(std::size_t size)
+{
+    void* room = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return room == MAP_FAILED ? nullptr : room;
+}
 
 // What the toolkit takes on its way to the first painted window, beyond what the process has
 // when it starts (the program and its libraries): its plug-ins, the fonts, the X connection's
@@ -54,12 +66,11 @@ std::string ShortOfRoomToStart()
     if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
         // A mapping that reserves the room and uses none of it counts against the limit as the
         // toolkit's memory will.
-        void* room =
-            ::mmap(nullptr, kAddressSpaceToStart, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (room == MAP_FAILED)
+        void* room = MapNothing(kAddressSpaceToStart + kAddressSpaceForTheBox);
+        if (!room)
             return "tul: the address-space limit (" + MiB(space.rlim_cur) + ") leaves less than the " +
-                   MiB(kAddressSpaceToStart) + " the window needs";
-        ::munmap(room, kAddressSpaceToStart);
+                   MiB(kAddressSpaceToStart + kAddressSpaceForTheBox) + " the window needs";
+        ::munmap(room, kAddressSpaceToStart + kAddressSpaceForTheBox);
     }
     rlimit files{};
     const long open = OpenDescriptors();
@@ -75,14 +86,22 @@ bool TakeReserve()
     kept = true;
     if (reserve < 0)
         reserve = ::open("/", O_PATH | O_CLOEXEC);
-    return reserve >= 0;
+    if (!addressSpace)
+        addressSpace = MapNothing(kAddressSpaceForTheBox);
+    return reserve >= 0 && addressSpace;
 }
 
 ReserveLent::ReserveLent()
 {
-    if (lendings++ == 0 && reserve >= 0) {
+    if (lendings++ != 0)
+        return;
+    if (reserve >= 0) {
         ::close(reserve);
         reserve = -1;
+    }
+    if (addressSpace) {
+        ::munmap(addressSpace, kAddressSpaceForTheBox);
+        addressSpace = nullptr;
     }
 }
 

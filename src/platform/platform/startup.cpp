@@ -1,5 +1,6 @@
 #include "platform/startup.h"
 
+#include "platform/application.h"
 #include "platform/reserve.h"
 
 #include <QByteArray>
@@ -123,6 +124,11 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
         std::_Exit(1);
     }
     FollowScaleFactorAlone();
+    // The X plug-in hands a window's memory over as a descriptor from the X server, and where none
+    // is free (an open-file limit lowered under the running program) its X connection breaks and
+    // the program ends. Painted through the connection itself, a window needs no descriptor.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     // Taken before the toolkit, which would otherwise use it up on its way to the first window.
     TakeReserve();
     QList<HeldMessage> held;
@@ -133,6 +139,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     heldMessages = nullptr;
     LoadToolkitTranslation(*application);
     QCoreApplication::installTranslator(new ProgramToolkitTexts(application.get()));
+    PrepareErrorBox();
     return application;
 }
 

@@ -26,8 +26,10 @@ struct RunRow {
     unsigned Number = 0;  // 1, 2, 3 … in the order the run recorded its respondents
     LocalDateTime Recorded;
     EntryMode Mode = EntryMode::OnScreen;
-    AnswerSheet Positions;  // the answers as keyed: 1 the left "3" … 7 the right "3", 0 no answer
-    SheetResult Result;     // ScoreSheet(Positions)
+    AnswerSheet Positions;       // the answers as keyed: 1 the left "3" … 7 the right "3", 0 no answer
+    SheetResult Result;          // ScoreSheet(Positions)
+    bool DoubleChecked = false;  // a paper sheet keyed twice, its differences settled against the paper
+    std::uint8_t Settled = 0;    // ... how many items differed between the passes and were settled
 
     bool operator==(const RunRow&) const = default;
 };

@@ -30,16 +30,17 @@ const ControlDesign AboutDesign[] = {
     {"ProductName", Kind::Label, "Panel1",  64,  8, 108,  45, "Тест тулографии", &ProductNameFont, NoTabStop, WordWrap | AutoSize},
     // The version is the project's own (CMakeLists.txt).
     {"Label1",      Kind::Label, "Panel1",  64, 72,  64,  13, "Версия  " TUL_VERSION, nullptr, NoTabStop, AutoSize},
-    // Looks like a link but does nothing when clicked.
-    {"Label2",      Kind::Label, "Panel1",  64, 96,  91,  13, "http://tul.example.org", &LinkFont, NoTabStop, AutoSize | Transparent},
+    // Where the program's help is: it has no home page of its own to name. Looks like a link
+    // but does nothing when clicked.
+    {"Label2",      Kind::Label, "Panel1",  64, 96,  91,  13, "Руководство: клавиша F1", &LinkFont, NoTabStop, AutoSize | Transparent},
 };
 
 // How the about window reads to a screen reader; nothing here is shown.
 const platform::SpeechDesign AboutSpeech[] = {
     // name          spoken name          description
-    {"AboutBox",    nullptr,             "Название, версия и адрес программы."},
+    {"AboutBox",    nullptr,             "Название и версия программы, где открыть руководство."},
     {"ProgramIcon", "Логотип программы", nullptr},
-    {"Label2",      nullptr,             "Адрес домашней страницы автора"},
+    {"Label2",      nullptr,             "Руководство открывается клавишей F1 или из меню «?» главного окна"},
 };
 // clang-format on
 

@@ -4,6 +4,7 @@
 #include "ui/tul.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <array>
 #include <utility>
@@ -113,14 +114,25 @@ QString HowToGoOn(EntryMode mode)
 }  // namespace
 
 QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode,
-                    text::WorkingFolderState folderState)
+                    text::WorkingFolderState folderState, ReportPath found)
 {
     // The folder's name is the system's, shown as it is: the box keeps it whole, and nothing it
     // holds changes the words around it.
     const QString where = folder.isEmpty() ? QStringLiteral("в рабочей папке программы")
                                            : QStringLiteral("в папке ") + platform::PathForLine(folder);
-    return QStringLiteral("Не удалось %1 файл %2 %3: %4. Ответы сохранены: устраните причину и %5.")
-        .arg(Doing(operation), QString::fromUtf8(text::ReportFileName), where,
+    const QString name = QString::fromUtf8(text::ReportFileName);
+    // A folder of that name is refused as "access denied" by both systems; the user must be
+    // told what is in the way, or no change of rights will ever help.
+    if (found == ReportPath::Folder && code == text::iocode::AccessDenied &&
+        folderState == text::WorkingFolderState::There) {
+        QString folderInTheWay = QStringLiteral("%1 %2 — это папка, а не файл. Ответы не потеряны: "
+                                                "переименуйте или удалите её и %3.")
+                                     .arg(where, name, HowToGoOn(mode));
+        folderInTheWay[0] = folderInTheWay[0].toUpper();
+        return folderInTheWay;
+    }
+    return QStringLiteral("Не удалось %1 файл %2 %3: %4. Ответы не потеряны: устраните причину и %5.")
+        .arg(Doing(operation), name, where,
              folderState == text::WorkingFolderState::Gone ? QStringLiteral("папка удалена или недоступна")
                                                            : CauseOf(code),
              HowToGoOn(mode));
@@ -165,7 +177,11 @@ QString ExplainFailure(const std::exception& error)
     QString folder = QString::fromUtf8(text::WorkingFolderPath());
     if (folder.isEmpty() && folderState == text::WorkingFolderState::There)
         folder = QDir::currentPath();
-    return FailureLine(failure->ErrorCode(), operation, QDir::toNativeSeparators(folder), mode, folderState);
+    const QString name = QString::fromUtf8(text::ReportFileName);
+    const ReportPath found = QFileInfo(folder.isEmpty() ? name : QDir(folder).filePath(name)).isDir()
+                                 ? ReportPath::Folder
+                                 : ReportPath::NoFolder;
+    return FailureLine(failure->ErrorCode(), operation, QDir::toNativeSeparators(folder), mode, folderState, found);
 }
 
 }  // namespace tul::ui

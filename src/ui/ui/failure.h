@@ -21,13 +21,17 @@ using text::ReportOperation;
 // its own way.
 using EntryMode = tul::EntryMode;
 
+// What stands at "report.txt" in the folder when the box comes up.
+enum class ReportPath { NoFolder, Folder };
+
 // The line for an input/output error with this code, raised while doing `operation` (nothing:
 // not known, and the line is worded to be true of any of them) on "report.txt" in `folder` (its
 // full path in the system's own notation, shown as platform::PathForLine makes it; empty if the
 // system cannot tell it). Where the folder is gone (`folderState`), the cause is that, whatever
-// the code.
+// the code. Access denied where a folder is named "report.txt" (`found`) names the folder.
 QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode,
-                    text::WorkingFolderState folderState = text::WorkingFolderState::There);
+                    text::WorkingFolderState folderState = text::WorkingFolderState::There,
+                    ReportPath found = ReportPath::NoFolder);
 
 // The line for a failure of the results file at `path`, and for a file refused as another table.
 QString ResultsFailureLine(int code, text::ResultsOperation operation, const QString& path);

@@ -30,6 +30,7 @@ void TtulForm::bgntestClick()
 {
     bgntest->setEnabled(false);
     blank->setVisible(false);
+    doubleEntry->setVisible(false);  // a choice for keying paper sheets only
     SetTop(Memo1, 10);
     SetLeft(Memo1, (OuterWidth() - Memo1->width()) / 2);
     SetLeft(next, 188);

@@ -5,6 +5,7 @@
 #include "questionnaire/scoring.h"
 #include "text/report.h"
 #include "text/textfile.h"
+#include "ui/texts.h"
 #include "ui/tul.h"
 
 #include <QLocale>
@@ -65,7 +66,7 @@ void RunReportStepOffThread()
     platform::ProgressNote note;
     note.title = tulForm->windowTitle();
     note.text = QStringLiteral("Идёт чтение файла «%1».\nРезультаты появятся, когда чтение закончится.\n"
-                               "Прервать чтение можно кнопкой «Прервать» или Esc,\nответы сохранятся.")
+                               "Прервать чтение можно кнопкой «Прервать» или Esc,\nответы не потеряются.")
                     .arg(QString::fromUtf8(text::ReportFileName));
     note.howFar = [ReportFile] {
         return QStringLiteral("Прочитано байт: ") +
@@ -77,6 +78,19 @@ void RunReportStepOffThread()
             text::RunReportStep(*ReportFile);
         },
         note);
+}
+
+// Whether the sheet was checked by double entry, and what was settled; empty for a sheet keyed
+// once and on screen.
+QString CheckLine(const TtulForm& form)
+{
+    switch (form.SheetPass) {
+    case TtulForm::Pass::First: return {};
+    case TtulForm::Pass::Second: return QStringLiteral("Проверен двойным вводом: расхождений нет");
+    case TtulForm::Pass::Settling:
+        return QStringLiteral("Проверен двойным вводом, исправлено: %1").arg(form.Check->Differences().size());
+    }
+    return {};
 }
 
 }  // namespace
@@ -103,6 +117,8 @@ void ShowResults()
         AppendScore(labels[i], result.Scores[i]);
     form.missingLab->SetCaption(result.Complete() ? QString() : MissingLine(result.Missing));
     form.missingLab->setVisible(!result.Complete());
+    form.checkLab->SetCaption(CheckLine(form));
+    form.checkLab->setVisible(!form.checkLab->Caption().isEmpty());
     // The row these results make; on screen it counts at once, a sheet once the operator goes on.
     form.HoldShownSheet(Visible(form.Box1) ? tul::EntryMode::OnScreen : tul::EntryMode::Blank, stored);
 
@@ -129,6 +145,7 @@ void TakeBackResults()
     form.Box3->hide();
     form.next1->hide();
     form.missingLab->hide();
+    form.checkLab->hide();
     form.ForgetShownSheet();
     for (platform::Label* label : ResultLabels(form))
         TakeScoreOff(label);
@@ -140,18 +157,14 @@ void TakeBackResults()
 void PutPlaceholderCaptions()
 {
     TtulForm& form = *tulForm;
-    const std::array<std::pair<platform::Label*, const char*>, 6> placeholders{{
-        {form.ojLab, "Осмысленность жизни ______ "},
-        {form.s1Lab, "Цели ____________________"},
-        {form.s2Lab, "Процесс __________________"},
-        {form.s3lab, "Результат ________________"},
-        {form.s4lab, "Локус-контроль - Я ______"},
-        {form.s5lab, "Локус-контроль - жизнь __"},
-    }};
-    for (const auto& [label, caption] : placeholders)
-        label->SetCaption(QString::fromUtf8(caption));
+    const std::array<platform::Label*, 6> labels{form.ojLab, form.s1Lab, form.s2Lab,
+                                                 form.s3lab, form.s4lab, form.s5lab};
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        labels[i]->SetCaption(QString::fromUtf8(ResultCaptions[i]));
     form.missingLab->hide();
     form.missingLab->SetCaption(QString());
+    form.checkLab->hide();
+    form.checkLab->SetCaption(QString());
 }
 
 }  // namespace tul::ui

@@ -18,4 +18,17 @@ inline constexpr const char* InstructionText = "Инструкция\n"
                                                "3, в зависимости от того, насколько вы уверены в сделанном выборе \n"
                                                "(или 0, если оба утверждения кажутся вам одинаково верными).";
 
+// The documents that come with the program: the guide and the printable answer sheet.
+inline constexpr const char* GuideFileName = "guide-ru.html";
+inline constexpr const char* SheetFileName = "answer-sheet.pdf";
+
+// The captions of the six result labels before a respondent's scores are put after them: the
+// title, one space and a line of underscores (the total's ends in one more space), the same for
+// the first respondent of a run as for every later one. In label order: ojLab, s1Lab, s2Lab,
+// s3lab, s4lab, s5lab.
+inline constexpr const char* ResultCaptions[6] = {
+    "Осмысленность жизни ______ ", "Цели ____________________", "Процесс __________________",
+    "Результат ________________",  "Локус-контроль - Я ______", "Локус-контроль - жизнь __",
+};
+
 }  // namespace tul::ui

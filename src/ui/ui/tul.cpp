@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/binding.h"
 #include "platform/design.h"
+#include "platform/documents.h"
 #include "platform/focus.h"
 #include "platform/keys.h"
 #include "platform/speech.h"
@@ -12,6 +13,8 @@
 #include "ui/fonts.h"
 #include "ui/spokenscore.h"
 #include "ui/texts.h"
+
+#include <QDir>
 
 namespace tul::ui {
 
@@ -54,8 +57,9 @@ const ControlDesign MainWindowDesign[] = {
     {"Memo1",       Kind::Memo,       nullptr, 56,  32, 369, 105, InstructionText, &WindowFont, 1, Hidden, Colour::ScrollBar},
     {"next",        Kind::Button,     nullptr, 440, 16,  75,  25, "Продолжить", nullptr, 2, Hidden},
     {"next1",       Kind::Button,     nullptr, 440, 48, 160,  25, "Следующий испытуемый", nullptr, 3, Hidden},
-    {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку соотвествующую ответу в бланке", nullptr, 4, Hidden | ReadByFocus},
+    {"Box2",        Kind::GroupBox,   nullptr, 72, 328, 320, 113, "Нажмите кнопку, соответствующую ответу в бланке", nullptr, 4, Hidden | ReadByFocus},
     {"blankLabel",  Kind::Label,      "Box2",  80,  24,   3,  13, "", nullptr, NoTabStop, AutoSize},
+    {"passLab",     Kind::Label,      "Box2",  16,  94, 288,  17, "", &PassFont, NoTabStop, WordWrap | Hidden | Transparent},
     {"B1",          Kind::Button,     "Box2",  24,  56,  35,  35, "3", &AnswerButtonFont, 0, DeliberateKeys},
     {"B2",          Kind::Button,     "Box2",  64,  56,  35,  35, "2", &AnswerButtonFont, 1, DeliberateKeys},
     {"B3",          Kind::Button,     "Box2", 104,  56,  35,  35, "1", &AnswerButtonFont, 2, DeliberateKeys},
@@ -65,14 +69,16 @@ const ControlDesign MainWindowDesign[] = {
     {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6, DeliberateKeys},
     {"noAnswer",    Kind::Button,     "Box2", 200,  20,  99,  25, "Нет ответа", nullptr, 7, DeliberateKeys},
     {"Box3",        Kind::GroupBox,   nullptr, 400, 312, 377, 137, "Результаты теста", nullptr, 5, Hidden},
-    {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, "Осмысленность жизни", nullptr, 0, AutoSize | ReadByTab},
-    {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, "Цели                                ", nullptr, 1, AutoSize | ReadByTab},
-    {"s2Lab",       Kind::Label,      "Box3",  16,  64, 130, 13, "Процесс                         ", nullptr, 2, AutoSize | ReadByTab},
-    {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, "Результат                       ", nullptr, 3, AutoSize | ReadByTab},
-    {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, "Локус-контроль - Я       ", nullptr, 4, AutoSize | ReadByTab},
-    {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, "Локус контроль - жизнь ", nullptr, 5, AutoSize | ReadByTab},
-    {"missingLab",  Kind::Label,      "Box3", 224,  32, 145, 93, "", nullptr, 6, WordWrap | Hidden | ReadByTab},
+    // The first respondent's results stand after the same captions as every later one's.
+    {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, ResultCaptions[0], nullptr, 0, AutoSize | ReadByTab},
+    {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, ResultCaptions[1], nullptr, 1, AutoSize | ReadByTab},
+    {"s2Lab",       Kind::Label,      "Box3",  16,  64, 130, 13, ResultCaptions[2], nullptr, 2, AutoSize | ReadByTab},
+    {"s3lab",       Kind::Label,      "Box3",  16,  80, 127, 13, ResultCaptions[3], nullptr, 3, AutoSize | ReadByTab},
+    {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, ResultCaptions[4], nullptr, 4, AutoSize | ReadByTab},
+    {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, ResultCaptions[5], nullptr, 5, AutoSize | ReadByTab},
+    {"missingLab",  Kind::Label,      "Box3", 224,  32, 145, 58, "", nullptr, 6, WordWrap | Hidden | ReadByTab},
     {"numberLab",   Kind::Label,      "Box3", 224,  14,  97, 13, "", nullptr, NoTabStop, AutoSize},
+    {"checkLab",    Kind::Label,      "Box3", 224,  94, 145, 30, "", nullptr, 7, WordWrap | Hidden | ReadByTab},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
 // clang-format on
@@ -175,6 +181,7 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
 {
     tulForm = this;  // valid from here on, so that FormCreate can use it
     setObjectName("tulForm");
+    documentFolders = platform::ShippedDocumentFolders();
     setWindowTitle(QString::fromUtf8(WindowTitle));
     SetWindowFont(WindowFont);
     SetColour(Colour::BtnFace);
@@ -230,12 +237,17 @@ void TtulForm::BuildMenu()
     test = addMenu("test", QStringLiteral("Тест"));
     bgntest = addItem(test, "bgntest", QStringLiteral("Выполнить"));
     blank = addItem(test, "blank", QStringLiteral("Ввод с бланков"));
+    doubleEntry = addItem(test, "doubleEntry", QStringLiteral("Двойной ввод"));
+    doubleEntry->setCheckable(true);  // off until chosen; kept for the rest of the run
     session = addItem(test, "session", QStringLiteral("Результаты сеанса"));
     session->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     saveTo = addItem(test, "saveTo", QStringLiteral("Сохранять в файл…"));
     saveTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     exit = addItem(test, "exit", QStringLiteral("Выход"));
     N1 = addMenu("N1", QStringLiteral("?"));
+    guide = addItem(N1, "guide", QStringLiteral("Руководство"));
+    guide->setShortcut(QKeySequence(Qt::Key_F1));
+    sheet = addItem(N1, "sheet", QStringLiteral("Бланк для печати"));
     about = addItem(N1, "about", QStringLiteral("О программе"));
     platform::BindMenuKeys(MainMenu1);
 }
@@ -272,6 +284,7 @@ void TtulForm::TakeControls()
     Take(B7, this, "B7");
     Take(noAnswer, this, "noAnswer");
     Take(blankLabel, this, "blankLabel");
+    Take(passLab, this, "passLab");
     Take(Box3, this, "Box3");
     Take(ojLab, this, "ojLab");
     Take(s1Lab, this, "s1Lab");
@@ -281,6 +294,7 @@ void TtulForm::TakeControls()
     Take(s5lab, this, "s5lab");
     Take(missingLab, this, "missingLab");
     Take(numberLab, this, "numberLab");
+    Take(checkLab, this, "checkLab");
     Take(next3, this, "next3");
 }
 
@@ -290,7 +304,10 @@ void TtulForm::BindEvents()
     using platform::OnClick;
     OnClick(bgntest, [this] { bgntestClick(); });
     OnClick(blank, [this] { blankClick(); });
+    OnClick(doubleEntry, [this] { doubleEntryClick(); });
     OnClick(exit, [this] { exitClick(); });
+    OnClick(guide, [this] { guideClick(); });
+    OnClick(sheet, [this] { sheetClick(); });
     OnClick(about, [this] { aboutClick(); });
     OnClick(next, [this] { nextClick(); });
     OnClick(next1, [this] { next1Click(); });
@@ -335,6 +352,34 @@ void TtulForm::FormCreate()
 void TtulForm::exitClick()
 {
     close();  // exactly as the close box: closing the main window ends the program
+}
+
+void TtulForm::guideClick() { OpenShippedDocument(GuideFileName, "Руководство не найдено."); }
+
+void TtulForm::sheetClick() { OpenShippedDocument(SheetFileName, "Бланк для печати не найден."); }
+
+// Opens a document that comes with the program in the desktop's viewer; where it is missing, or
+// the desktop has no viewer for it, a notice says so and where the file was looked for.
+void TtulForm::OpenShippedDocument(const char* fileName, const char* notFound)
+{
+    const QString name = QString::fromUtf8(fileName);
+    const platform::DocumentSearch search = platform::FindDocument(name, documentFolders);
+    // Each path stands on a line of its own, whatever it holds.
+    QStringList paths;
+    for (const QString& path : search.tried)
+        paths << platform::PathForLine(path);
+    if (search.found.isEmpty()) {
+        platform::ShowNotice(this, windowTitle(),
+                             QString::fromUtf8(notFound) + QStringLiteral(" Файл %1 искали здесь:\n").arg(name) +
+                                 paths.join(u'\n') +
+                                 QStringLiteral("\nПереустановите программу или положите файл в одну из этих папок."));
+        return;
+    }
+    if (!platform::OpenWithDesktopViewer(search.found))
+        platform::ShowNotice(this, windowTitle(),
+                             QStringLiteral("Не удалось открыть файл\n%1\nВ системе нет программы, которая "
+                                            "открывает такие файлы. Откройте его сами из этой папки.")
+                                 .arg(platform::PathForLine(QDir::toNativeSeparators(search.found))));
 }
 
 void TtulForm::aboutClick()

@@ -5,6 +5,7 @@
 
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "questionnaire/doubleentry.h"
 #include "questionnaire/runrow.h"
 #include "ui/runrecord.h"
 
@@ -31,48 +32,61 @@ public:
     // mode; otherwise the run is on screen, or no mode has been chosen yet.
     bool BlankEntryMode() const;
 
-    platform::GroupBox* Box1;
-    platform::Label* Lableft;
-    platform::Label* Labright;
-    platform::RadioButton *R1, *R2, *R3, *R4, *R5, *R6, *R7;
+    // The controls, each under its name in the window's design; beside each, its part.
+    platform::GroupBox* Box1;   // the item screen: one pair of statements and the seven options
+    platform::Label* Lableft;   // the item's left statement
+    platform::Label* Labright;  // the item's right statement
+    platform::RadioButton *R1, *R2, *R3, *R4, *R5, *R6, *R7;  // the options, left «3» to right «3»
     platform::StaticText *StaticText1, *StaticText2, *StaticText3, *StaticText4, *StaticText5, *StaticText6,
-        *StaticText7;
-    QMenuBar* MainMenu1;
-    QMenu* test;
-    QAction* bgntest;
-    QAction* blank;
-    QAction* session;  // «Результаты сеанса»: the table of the run
-    QAction* saveTo;   // «Сохранять в файл…»: the run's CSV file
-    QAction* exit;
-    QMenu* N1;
-    QAction* about;
-    platform::Memo* Memo1;
-    platform::Button* next;
-    platform::Button* next1;
-    platform::GroupBox* Box2;
-    platform::Button *B1, *B2, *B3, *B4, *B5, *B6, *B7;
-    platform::Button* noAnswer;  // «Нет ответа»: an answer left blank or not to be read on the sheet
-    platform::Label* blankLabel;
-    platform::GroupBox* Box3;
-    platform::Label* ojLab;
-    platform::Label* s1Lab;
-    platform::Label* s2Lab;
-    platform::Label* s3lab;
-    platform::Label* s4lab;
-    platform::Label* s5lab;
+        *StaticText7;          // the scale's digits above the options
+    QMenuBar* MainMenu1;       // the menu bar
+    QMenu* test;               // «Тест»
+    QAction* bgntest;          // «Выполнить»: on-screen mode
+    QAction* blank;            // «Ввод с бланков»: blank-entry mode
+    QAction* doubleEntry;      // «Двойной ввод»: each sheet keyed twice, the differences settled
+    QAction* session;          // «Результаты сеанса»: the table of the run
+    QAction* saveTo;           // «Сохранять в файл…»: the run's CSV file
+    QAction* exit;             // «Выход»
+    QMenu* N1;                 // «?»
+    QAction* guide;            // «Руководство»: the guide for psychologists
+    QAction* sheet;            // «Бланк для печати»: the answer sheet to print
+    QAction* about;            // «О программе»
+    platform::Memo* Memo1;     // the instruction
+    platform::Button* next;    // «Продолжить» after the instruction, and after on-screen results
+    platform::Button* next1;   // «Следующий испытуемый»: the next answer sheet
+    platform::GroupBox* Box2;  // the sheet being keyed: the answer buttons
+    platform::Button *B1, *B2, *B3, *B4, *B5, *B6, *B7;  // the answer buttons, left «3» to right «3»
+    platform::Button* noAnswer;   // «Нет ответа»: an answer left blank or not to be read on the sheet
+    platform::Label* blankLabel;  // «Утверждение № n»: the item being keyed
+    platform::Label* passLab;     // the second pass of a sheet, or the difference being settled
+    platform::GroupBox* Box3;     // the results
+    platform::Label* ojLab;       // the total score, «Осмысленность жизни»
+    platform::Label* s1Lab;       // «Цели»
+    platform::Label* s2Lab;       // «Процесс»
+    platform::Label* s3lab;       // «Результат»
+    platform::Label* s4lab;       // «Локус-контроль - Я»
+    platform::Label* s5lab;       // «Локус-контроль - жизнь»
     platform::Label* missingLab;  // which items of a sheet have no answer
+    platform::Label* checkLab;    // a sheet checked by double entry, and how many items were settled
     platform::Label* numberLab;   // «Испытуемый № 3»: the row's number, to be written on the paper
     QAction* copyResults;         // «Копировать результаты» in the results panel's menu, Ctrl+C
-    platform::Button* next3;
+    platform::Button* next3;      // «Продолжить» on an item: the next item, after the last the results
 
     // The run's record: every respondent scored in this run.
     RunRecord Record;
 
     // The handlers, by the file that defines each.
-    // tul.cpp: the window as created, and the menu items "Выход" and "О программе".
+    // tul.cpp: the window as created, and the menu items "Выход", "Руководство", "Бланк для
+    // печати" and "О программе".
     void FormCreate();
     void exitClick();
+    void guideClick();
+    void sheetClick();
     void aboutClick();
+
+    // Where the guide and the answer sheet are looked for, in order (the tests point it at
+    // folders of their own).
+    QStringList documentFolders;
 
     // onscreen.cpp: on-screen mode, from "Выполнить" through the instruction and the items.
     void bgntestClick();
@@ -96,6 +110,7 @@ public:
     void B6Click();
     void B7Click();
     void noAnswerClick();
+    void doubleEntryClick();
     void next1Click();
     // The keys of a sheet being keyed: the digits press the answer buttons (0 «Нет ответа»,
     // as Delete does), Backspace goes back, from the results too.
@@ -120,11 +135,19 @@ public:
     bool SheetPending() const;
     void ForgetShownSheet();
 
+    // A sheet keyed twice: where it is, the first pass while the second is keyed, and the
+    // comparison of the two once the second is done.
+    enum class Pass { First, Second, Settling };
+    Pass SheetPass = Pass::First;
+    AnswerSheet FirstPass;
+    std::optional<SheetCheck> Check;
+
 private:
     // tul.cpp
     void BuildMenu();
     void TakeControls();
     void BindEvents();
+    void OpenShippedDocument(const char* fileName, const char* notFound);
     // onscreen.cpp
     void OptionClick(platform::RadioButton* option, int code);
     // blank.cpp
@@ -147,6 +170,7 @@ void ClearOptions();
 // blank.cpp
 void AdvanceBlankItem();
 void BackBlankItem();
+void ShowDifference();
 // results.cpp
 void ShowResults();
 void TakeBackResults();         // the results screen undone: the store back to the codes as keyed
