@@ -162,8 +162,8 @@ void tst_ErrorBox::lineForEachMessage_data()
                 "Ответы не потеряны: переименуйте или удалите её и нажмите «Продолжить» ещё раз."),
         ui::ReportPath::Folder);
     // Another failure beside such a folder is told as it is.
-    row("a folder named report.txt and too many open files", 4, ReportOperation::Creating, Folder,
-        EntryMode::Blank, "Too many open files",
+    row("a folder named report.txt and too many open files", 4, ReportOperation::Creating, Folder, EntryMode::Blank,
+        "Too many open files",
         in("Не удалось создать файл report.txt в папке %1: открыто слишком много файлов. ") + BlankGoOn,
         ui::ReportPath::Folder);
     row("a working folder the system cannot name", 2, ReportOperation::Creating, QString(), EntryMode::Blank,
@@ -293,8 +293,8 @@ void tst_ErrorBox::longFolderKeepsTheBoxOnTheScreen()
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     const SeenDialog& box = dialogs.Seen().front();
     TUL_COMPARE_TEXT(box.informativeText,
-                     ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep),
-                                     EntryMode::Blank, text::WorkingFolderState::There, ui::ReportPath::Folder));
+                     ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep), EntryMode::Blank,
+                                     text::WorkingFolderState::There, ui::ReportPath::Folder));
     QVERIFY(box.informativeTextFits);
 }
 

@@ -274,8 +274,7 @@ void tst_FolderNames::nameThroughTheBox()
                                                       text::WorkingFolderState::There, ui::ReportPath::Folder));
     QVERIFY2(line.contains("В папке " + AsSeen(path) + " report.txt — это папка"), qPrintable(line));
 #else
-    const QString line =
-        WithoutMarks(ui::FailureLine(5, ui::ReportOperation::Opening, path, ui::EntryMode::Blank));
+    const QString line = WithoutMarks(ui::FailureLine(5, ui::ReportOperation::Opening, path, ui::EntryMode::Blank));
     QVERIFY2(line.contains("Не удалось открыть файл report.txt в папке " + AsSeen(path) + ": нет доступа. "),
              qPrintable(line));
 #endif

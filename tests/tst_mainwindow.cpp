@@ -286,10 +286,10 @@ void tst_MainWindow::menuTree()
             QVERIFY(!item->text().contains(u'&'));
         }
     }
-    QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков",
-                                "  doubleEntry Двойной ввод", "  session Результаты сеанса",
-                                "  saveTo Сохранять в файл…", "  exit Выход", "N1 ?", "  guide Руководство",
-                                "  sheet Бланк для печати", "  about О программе"}));
+    QCOMPARE(tree,
+             (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  doubleEntry Двойной ввод",
+                          "  session Результаты сеанса", "  saveTo Сохранять в файл…", "  exit Выход", "N1 ?",
+                          "  guide Руководство", "  sheet Бланк для печати", "  about О программе"}));
     QCOMPARE(form.findChild<QAction*>("bgntest"), form.bgntest);
     QCOMPARE(form.findChild<QMenu*>("test")->menuAction(), form.test->menuAction());
 }

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTableView>
 #include <QTest>
@@ -42,7 +43,10 @@ void AnswerFileDialog(const QString& path)
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        // Typed into the name field: selectFile leaves a field that has the focus as it is.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(path);
         static_cast<QDialog*>(dialog)->accept();  // as the Save button does
     });
     timer->start(10);
@@ -73,11 +77,11 @@ QByteArray Read(const QString& path)
 QByteArray Header() { return QByteArray::fromStdString(ui::RunRecord::FileHeader()); }
 
 // The line a row of these positions makes, by the columns' own rules, the time left out: cells
-// 0 and 3 to 29 only, joined by ";".
+// 0 and 3 to 30 only, joined by ";".
 QString CellsWithoutTime(const QString& line)
 {
     QStringList cells = line.trimmed().split(u';');
-    if (cells.size() == 30) {
+    if (cells.size() == 31) {
         cells[1].clear();
         cells[2].clear();
     }
@@ -97,7 +101,10 @@ private slots:
     void copyPutsTheShownRowOnTheClipboard();
     void runFileTakesEveryRowAsItIsRecorded();
     void failedWriteKeepsTheRowAndTheNextWritesIt();
+    void otherTableIsRefusedAndTheRunHasNoFile_data();
     void otherTableIsRefusedAndTheRunHasNoFile();
+    void doubleEntryIsInTheRow_data();
+    void doubleEntryIsInTheRow();
     void sessionWindowShowsAndCopiesEveryRow();
     void closingWithRowsInNoFileAsks();
     void closingWithEveryRowInAFileDoesNotAsk();
@@ -152,11 +159,12 @@ void tst_Record::copyPutsTheShownRowOnTheClipboard()
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     QVERIFY(mime);
     const QStringList cells = mime->text().chopped(2).split(u'\t');
-    QCOMPARE(cells.size(), 30);
+    QCOMPARE(cells.size(), 31);
     QCOMPARE(cells[0], QString("1"));
     QCOMPARE(cells[3], QString("бланк"));
     QCOMPARE(cells.mid(4, 20), QStringList(20, "4"));
-    QCOMPARE(cells.mid(24), (QStringList{"80", "24", "24", "20", "16", "24"}));
+    QCOMPARE(cells.mid(24, 6), (QStringList{"80", "24", "24", "20", "16", "24"}));
+    QCOMPARE(cells[30], QString("нет"));  // keyed once
     QVERIFY(mime->text().endsWith("\r\n"));
     QVERIFY(mime->html().contains("<td>бланк</td><td>4</td>"));
     QVERIFY(!mime->html().contains("<th>"));  // one row to paste, no header
@@ -191,7 +199,7 @@ void tst_Record::runFileTakesEveryRowAsItIsRecorded()
     expected += QByteArray::fromStdString(ui::RunRecord::CsvLineOf(form.Record.Rows()[1]));
     QCOMPARE(Read(path), expected);  // in, before the next sheet can be keyed
     QCOMPARE(CellsWithoutTime(QString::fromUtf8(expected.split('\n')[2])),
-             QString("2;;;бланк;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;80;24;24;20;16;24"));
+             QString("2;;;бланк;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;80;24;24;20;16;24;нет"));
     QCOMPARE(form.Record.UnsavedCount(), std::size_t{0});
 }
 
@@ -232,11 +240,27 @@ void tst_Record::failedWriteKeepsTheRowAndTheNextWritesIt()
     QCOMPARE(form.Record.UnsavedCount(), std::size_t{0});
 }
 
+void tst_Record::otherTableIsRefusedAndTheRunHasNoFile_data()
+{
+    QTest::addColumn<QByteArray>("other");
+    QTest::addRow("another program's table") << QByteArray("Фамилия;Балл\r\nИванов;80\r\n");
+    // The columns as they were before «Двойной ввод» came: the same names, one fewer.
+    std::vector<std::string> names(RunColumnNames().begin(), RunColumnNames().end() - 1);
+    QCOMPARE(QString::fromStdString(RunColumnNames().back()), QString("Двойной ввод"));
+    const QByteArray older =
+        QByteArray(text::Utf8ByteOrderMark.data()) + QByteArray::fromStdString(text::CsvLine(names));
+    QTest::addRow("the columns without «Двойной ввод»")
+        << older + "1;02.01.2027;10:00:00;бланк;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;80;24;24;20;16;24\r\n";
+    QTest::addRow("that header alone") << older;
+    QTest::addRow("one column more") << QByteArray::fromStdString(ui::RunRecord::FileHeader()).chopped(2) +
+                                            ";Класс\r\n";
+}
+
 void tst_Record::otherTableIsRefusedAndTheRunHasNoFile()
 {
+    QFETCH(QByteArray, other);
     ScopedWorkingDirectory dir;
     const QString path = dir.Path() + "/класс.csv";
-    const QByteArray other = "Фамилия;Балл\r\nИванов;80\r\n";
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -256,6 +280,92 @@ void tst_Record::otherTableIsRefusedAndTheRunHasNoFile()
     QCOMPARE(Read(path), other);
     QVERIFY(form.Record.RunFile().empty());
     QCOMPARE(form.Record.UnsavedCount(), std::size_t{1});
+}
+
+void tst_Record::doubleEntryIsInTheRow_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");  // empty: «Двойной ввод» taken off before the second pass ends
+    QTest::addColumn<QString>("paper");   // the answers the operator keys for the differences
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("scores");  // of the sheet as recorded
+    QTest::addRow("passes equal") << "44444444444444444444"
+                                  << "44444444444444444444"
+                                  << ""
+                                  << "да"
+                                  << "80;24;24;20;16;24";
+    // Items 2 and 17 differ; the paper says 4 for both, which neither pass keyed in both.
+    QTest::addRow("two items settled") << "47444444444444444444"
+                                       << "44444444444444441444"
+                                       << "44"
+                                       << "да, исправлено: 2"
+                                       << "80;24;24;20;16;24";
+    // One slip settled to no answer: the total and the scales with item 9 are not given.
+    QTest::addRow("one item settled to no answer") << "44444444444444444444"
+                                                   << "44444444544444444444"
+                                                   << "0"
+                                                   << "да, исправлено: 1"
+                                                   << ";24;;;16;24";
+    QTest::addRow("taken off in the second pass") << "11111111111111111111"
+                                                  << ""
+                                                  << ""
+                                                  << "нет"
+                                                  << "86;18;24;17;16;36";
+}
+
+// The row of a sheet keyed twice says so, and how many items were settled, in the record, the
+// run's file, the clipboard row and the table of the run alike.
+void tst_Record::doubleEntryIsInTheRow()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, paper);
+    QFETCH(QString, cell);
+    QFETCH(QString, scores);
+    ScopedWorkingDirectory dir;
+    const QString path = dir.Path() + "/двойной.csv";
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.doubleEntry));
+    QVERIFY(Choose(form.blank));
+    AnswerFileDialog(path);
+    QVERIFY(Choose(form.saveTo));
+    QVERIFY(KeySheet(form, first));
+    QVERIFY(form.Box2->isVisible());  // the second pass
+    if (second.isEmpty()) {
+        QVERIFY(KeySheet(form, "4444"));
+        QVERIFY(Choose(form.doubleEntry));  // off: the first pass stands, as a sheet keyed once
+    } else {
+        QVERIFY(KeySheet(form, second));
+        if (!paper.isEmpty())
+            QVERIFY(KeySheet(form, paper));
+    }
+    QVERIFY(form.Box3->isVisible());
+    form.activateWindow();  // back from the file dialog
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
+    const QString text = QGuiApplication::clipboard()->text();
+    QVERIFY(text.endsWith("\r\n"));
+    const QStringList copied = text.chopped(2).split(u'\t');
+    QVERIFY(Press(form.next1));
+    QCOMPARE(form.Record.Rows().size(), std::size_t{1});
+    const RunRow& row = form.Record.Rows()[0];
+    QCOMPARE(row.DoubleChecked, !second.isEmpty());
+    QCOMPARE(int{row.Settled}, paper.size());
+    QCOMPARE(copied.size(), 31);
+    QCOMPARE(copied.mid(24, 6).join(u';'), scores);
+    QCOMPARE(copied[30], cell);
+    const QList<QByteArray> lines = Read(path).split('\n');
+    QCOMPARE(lines.size(), 3);
+    const QStringList written = QString::fromUtf8(lines[1]).trimmed().split(u';');
+    QCOMPARE(written.mid(24).join(u';'), scores + ";" + cell);
+    QCOMPARE(QString::fromUtf8(lines[0]).trimmed().split(u';').last(), QString("Двойной ввод"));
+    QVERIFY(Choose(form.session));
+    auto* window = form.findChild<ui::TSessionWindow*>();
+    QVERIFY(window);
+    QCOMPARE(window->grid->model()->headerData(30, Qt::Horizontal).toString(), QString("Двойной ввод"));
+    QCOMPARE(window->grid->model()->index(0, 30).data().toString(), cell);
+    window->close();
 }
 
 void tst_Record::sessionWindowShowsAndCopiesEveryRow()
@@ -286,7 +396,8 @@ void tst_Record::sessionWindowShowsAndCopiesEveryRow()
     QStringList lines = QGuiApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines[0].split(u'\t').mid(0, 5), (QStringList{"№", "Дата", "Время", "Режим", "1"}));
-    QCOMPARE(lines[3].split(u'\t').last(), QString("12"));
+    QCOMPARE(lines[3].split(u'\t').at(29), QString("12"));
+    QCOMPARE(lines[3].split(u'\t').last(), QString("нет"));
     QVERIFY(QGuiApplication::clipboard()->mimeData()->html().contains("<th>Локус-контроль - жизнь</th>"));
     // Two rows chosen: those two.
     window->grid->selectRow(0);

@@ -101,7 +101,7 @@ void tst_ResultsFilePosix::newFileGetsTheHeaderThenTheLines()
     AppendResults(path, Header(), std::vector<std::string>{Row(1), Row(2)});
     QCOMPARE(Read(path), Header() + Row(1) + Row(2));
     QVERIFY(Header().starts_with("\xEF\xBB\xBF№;Дата;Время;Режим;1;2;"));
-    QVERIFY(Header().ends_with(";Локус-контроль - Я;Локус-контроль - жизнь\r\n"));
+    QVERIFY(Header().ends_with(";Локус-контроль - Я;Локус-контроль - жизнь;Двойной ввод\r\n"));
 }
 
 void tst_ResultsFilePosix::fileWithTheSameHeaderIsAddedTo()

@@ -2,6 +2,9 @@
 """What the results file of a keyed run must hold, worked out from the keys sent alone.
 
     results_check.py sheets N SEED             prints N sheets of 20 positions 1-7, one a line
+    results_check.py double N SEED             prints N sheets to key twice, one a line: the paper,
+        the first pass and the second, slips in one pass or the other (none in the first sheet)
+    results_check.py keys SHEETS               the digits the operator types for each sheet
     results_check.py file CSV SHEETS [--prefix]
         the file holds exactly one row per sheet (or, with --prefix, the first rows of them, each
         whole), in order, every cell as worked out here; prints how many rows it holds
@@ -29,7 +32,10 @@ SCALES = [
     [7, 10, 11, 14, 18, 19],
 ]
 HEADER = (["№", "Дата", "Время", "Режим"] + [str(i) for i in range(1, 21)] +
-          ["Осмысленность жизни", "Цели", "Процесс", "Результат", "Локус-контроль - Я", "Локус-контроль - жизнь"])
+          ["Осмысленность жизни", "Цели", "Процесс", "Результат", "Локус-контроль - Я", "Локус-контроль - жизнь"] +
+          ["Двойной ввод"])
+CELLS = len(HEADER)
+CHECK = CELLS - 1  # the column «Двойной ввод»
 
 
 def scores(sheet):
@@ -38,12 +44,56 @@ def scores(sheet):
 
 
 def expected_cells(number, sheet):
-    return [str(number), None, None, "бланк"] + [str(p) for p in sheet] + [str(s) for s in scores(sheet)]
+    """A sheet is the paper's twenty positions, or (paper, first pass, second pass) for one keyed
+    twice, its differences settled to the paper."""
+    if isinstance(sheet, tuple):
+        paper, first, second = sheet
+        settled = sum(1 for a, b in zip(first, second) if a != b)
+        check = "да, исправлено: %d" % settled if settled else "да"
+    else:
+        paper, check = sheet, "нет"
+    return ([str(number), None, None, "бланк"] + [str(p) for p in paper] + [str(s) for s in scores(paper)] +
+            [check])
 
 
 def read_sheets(path):
+    """One sheet a line: its twenty positions, or the paper, the first and the second pass."""
+    sheets = []
     with open(path) as f:
-        return [[int(c) for c in line.strip()] for line in f if line.strip()]
+        for line in f:
+            fields = [[int(c) for c in field] for field in line.split()]
+            if fields:
+                sheets.append(tuple(fields) if len(fields) == 3 else fields[0])
+    return sheets
+
+
+def keys_of(sheet):
+    """What the operator types for a sheet: the twenty digits, or both passes and then the paper's
+    answer for each item where they differ, in item order."""
+    if not isinstance(sheet, tuple):
+        return "".join(map(str, sheet))
+    paper, first, second = sheet
+    settle = [str(p) for p, a, b in zip(paper, first, second) if a != b]
+    return "".join(map(str, first)) + "".join(map(str, second)) + "".join(settle)
+
+
+def double_sheets(count, seed):
+    """Sheets keyed twice: each item slips (a wrong digit) in at most one pass, so that every
+    difference is settled to the paper and the agreed items are the paper's."""
+    rng = random.Random(seed)
+    sheets = []
+    for n in range(count):
+        paper = [rng.randint(1, 7) for _ in range(20)]
+        first, second = list(paper), list(paper)
+        for _ in range(0 if n == 0 else rng.randint(1, 3)):
+            item = rng.randrange(20)
+            wrong = rng.choice([p for p in range(1, 8) if p != paper[item]])
+            (first if rng.random() < 0.5 else second)[item] = wrong
+        for i in range(20):
+            if first[i] != paper[i] and second[i] != paper[i]:
+                second[i] = paper[i]
+        sheets.append((paper, first, second))
+    return sheets
 
 
 def fail(message):
@@ -69,7 +119,7 @@ def check_file(path, sheets, prefix):
     for n, (line, sheet) in enumerate(zip(rows, sheets), 1):
         cells = line.split(";")
         want = expected_cells(n, sheet)
-        if len(cells) != 30:
+        if len(cells) != CELLS:
             fail("row %d has %d cells: %r" % (n, len(cells), line))
         if not re.fullmatch(r"\d\d\.\d\d\.\d{4}", cells[1]) or not re.fullmatch(r"\d\d:\d\d:\d\d", cells[2]):
             fail("row %d: date %r, time %r" % (n, cells[1], cells[2]))
@@ -117,14 +167,16 @@ def check_calc(path, sheets):
         fail("Calc reads %d rows for %d sheets" % (len(rows) - 1, len(sheets)))
     for n, (cells, sheet) in enumerate(zip(rows[1:], sheets), 1):
         want = expected_cells(n, sheet)
-        if len(cells) != 30:
+        if len(cells) != CELLS:
             fail("Calc's row %d has %d cells" % (n, len(cells)))
         if cells[1][0] != "date" or cells[2][0] != "time":
             fail("Calc's row %d: date %r, time %r" % (n, cells[1], cells[2]))
         if cells[3] != ("string", None, "бланк"):
             fail("Calc's row %d: mode %r" % (n, cells[3]))
+        if cells[CHECK][0] != "string" or cells[CHECK][2] != want[CHECK]:
+            fail("Calc's row %d: «Двойной ввод» %r, worked out %r" % (n, cells[CHECK], want[CHECK]))
         for i, w in enumerate(want):
-            if w is None or i == 3:
+            if w is None or i in (3, CHECK):
                 continue
             kind, value, _ = cells[i]
             if kind != "float" or value != w:
@@ -157,6 +209,12 @@ def main():
         rng = random.Random(int(sys.argv[3]))
         for _ in range(int(sys.argv[2])):
             print("".join(str(rng.randint(1, 7)) for _ in range(20)))
+    elif what == "double":
+        for paper, first, second in double_sheets(int(sys.argv[2]), int(sys.argv[3])):
+            print(" ".join("".join(map(str, s)) for s in (paper, first, second)))
+    elif what == "keys":
+        for sheet in read_sheets(sys.argv[2]):
+            print(keys_of(sheet))
     elif what == "file":
         check_file(sys.argv[2], read_sheets(sys.argv[3]), "--prefix" in sys.argv)
     elif what == "calc":

@@ -5,6 +5,8 @@
 #    (results_check.py), the Cyrillic header intact, numbers as numbers;
 #  - Ctrl+C on the results screen and in «Результаты сеанса»: the clipboard as another program
 #    reads it (xclip), text/plain and text/html;
+#  - sheets keyed twice («Двойной ввод») with slips in either pass, settled to the paper: the file
+#    holds the paper's answers and scores, and says each was checked and how many items settled;
 #  - KILLS runs killed with SIGKILL at random moments: the file holds every row recorded before
 #    the kill, whole, and no part of a line.
 #
@@ -144,8 +146,8 @@ if start_run "$csv"; then
             else fail "Ctrl+C on the results, text/plain: $out ($(head -c 300 "$work/clip.txt"))"; fi
             xclip -o -selection clipboard -t text/html >"$work/clip.html" 2>/dev/null
             if grep -q "<td>1</td>" "$work/clip.html" && grep -q "<td>бланк</td>" "$work/clip.html" &&
-                [ "$(grep -o '<td>' "$work/clip.html" | wc -l)" -eq 30 ]; then
-                ok "Ctrl+C on the results: text/html, one table row of 30 cells"
+                [ "$(grep -o '<td>' "$work/clip.html" | wc -l)" -eq 31 ]; then
+                ok "Ctrl+C on the results: text/html, one table row of 31 cells"
             else fail "Ctrl+C on the results, text/html: $(head -c 300 "$work/clip.html")"; fi
         fi
         if [ "$n" -lt "$sheets" ]; then
@@ -188,6 +190,43 @@ if start_run "$csv"; then
     else fail "LibreOffice did not convert the file: $(cat "$work/lo.log")"; fi
 else
     fail "the run could not be started: see $(cat "$work/tul.log")"
+    stop_run
+fi
+
+# --- Sheets keyed twice, their differences settled ---------------------------------------------
+python3 "$check" double 6 25 >"$work/double"
+python3 "$check" keys "$work/double" >"$work/double-keys"
+csv="$work/cwd/double.csv"
+if start_run "$csv"; then
+    # «Выполнить» is gone from the menu now and «Ввод с бланков» greyed in its place: the item
+    # below it, where «Ввод с бланков» was, is «Двойной ввод».
+    click 20 10; poll 5 menu_open; sleep 0.2
+    click 50 50; poll 5 menu_closed; sleep 0.2
+    n=0
+    total=$(wc -l <"$work/double")
+    while read -r keys; do
+        n=$((n + 1))
+        key_sheet "$keys"
+        if [ "$n" -eq 2 ]; then
+            sleep 0.4
+            xclip -selection clipboard -i /dev/null
+            xdotool key --window "$client" ctrl+c
+            sleep 0.3
+            xclip -o -selection clipboard -t text/plain >"$work/clip2.txt" 2>/dev/null
+            if out=$(python3 "$check" tsv "$work/clip2.txt" "$work/double" 2); then ok "Ctrl+C on a settled sheet: $out"
+            else fail "Ctrl+C on a settled sheet: $out ($(head -c 300 "$work/clip2.txt"))"; fi
+        fi
+        sleep 0.05
+        next_sheet
+        sleep 0.05
+    done <"$work/double-keys"
+    poll 10 has_lines "$csv" $((total + 1))
+    stop_run
+    if out=$(python3 "$check" file "$csv" "$work/double"); then
+        ok "double entry: the file holds the $out sheets as the paper has them, each checked, the items settled counted"
+    else fail "double entry, the file: $out"; fi
+else
+    fail "the double-entry run could not be started: see $(cat "$work/tul.log")"
     stop_run
 fi
 

@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::size_t FirstAnswerColumn = 4;
 constexpr std::size_t FirstScoreColumn = FirstAnswerColumn + static_cast<std::size_t>(ItemCount);
+constexpr std::size_t CheckColumn = FirstScoreColumn + ScoreCount;
+static_assert(CheckColumn + 1 == RunColumnCount);
 
 RunCells MakeColumnNames()
 {
@@ -19,6 +21,7 @@ RunCells MakeColumnNames()
     };
     for (std::size_t score = 0; score < ScoreCount; ++score)
         names[FirstScoreColumn + score] = scales[score];
+    names[CheckColumn] = "Двойной ввод";
     return names;
 }
 
@@ -40,6 +43,15 @@ const RunCells& RunColumnNames()
 
 std::string_view ModeCell(EntryMode mode) { return mode == EntryMode::Blank ? "бланк" : "на экране"; }
 
+std::string CheckCell(const RunRow& row)
+{
+    if (!row.DoubleChecked)
+        return "нет";
+    if (row.Settled == 0)
+        return "да";
+    return "да, исправлено: " + std::to_string(row.Settled);
+}
+
 RunCells RunRowCells(const RunRow& row)
 {
     RunCells cells;
@@ -56,6 +68,7 @@ RunCells RunRowCells(const RunRow& row)
     for (std::size_t score = 0; score < ScoreCount; ++score)
         if (const auto& value = row.Result.Scores[score])
             cells[FirstScoreColumn + score] = std::to_string(*value);
+    cells[CheckColumn] = CheckCell(row);
     return cells;
 }
 

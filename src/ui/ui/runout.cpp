@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -35,6 +36,9 @@ void TtulForm::HoldShownSheet(tul::EntryMode mode, const AnswerSheet& positions)
     row.Positions = positions;
     row.Result = ScoreSheet(positions);
     row.Recorded = Now();  // the time the results came up, which the row keeps
+    // A sheet keyed twice: the passes agreed, or their differences were settled to the paper.
+    row.DoubleChecked = SheetPass != Pass::First;
+    row.Settled = SheetPass == Pass::Settling && Check ? static_cast<std::uint8_t>(Check->Differences().size()) : 0;
     shownSheet_ = row;
     shownHeld_ = true;
     numberLab->SetCaption(QStringLiteral("Испытуемый № %1").arg(row.Number));
@@ -53,7 +57,7 @@ void TtulForm::RecordShownSheet()
 {
     if (!shownSheet_ || !shownHeld_)
         return;
-    shownSheet_ = Record.Add(shownSheet_->Mode, shownSheet_->Positions, shownSheet_->Recorded);
+    shownSheet_ = Record.Add(*shownSheet_);
     shownHeld_ = false;
     FollowRecord();
 }

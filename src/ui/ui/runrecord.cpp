@@ -10,14 +10,11 @@
 
 namespace tul::ui {
 
-const RunRow& RunRecord::Add(tul::EntryMode mode, const AnswerSheet& positions, const LocalDateTime& recorded)
+const RunRow& RunRecord::Add(const RunRow& given)
 {
-    RunRow row;
+    RunRow row = given;
     row.Number = NextNumber();
-    row.Recorded = recorded;
-    row.Mode = mode;
-    row.Positions = positions;
-    row.Result = ScoreSheet(positions);
+    row.Result = ScoreSheet(row.Positions);
     rows_.push_back(std::move(row));
     saved_.push_back(false);
     return rows_.back();

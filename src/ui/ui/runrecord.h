@@ -18,8 +18,9 @@ public:
     // recorded, so that it can be written on the paper.
     unsigned NextNumber() const { return static_cast<unsigned>(rows_.size()) + 1; }
 
-    // Records a respondent: the answers as keyed positions (0 where none), scored here.
-    const RunRow& Add(tul::EntryMode mode, const AnswerSheet& positions, const LocalDateTime& recorded);
+    // Records a respondent as `row` has it (the mode, the time, the answers as keyed positions, 0
+    // where none, and the check by double entry); the number and the scores are given here.
+    const RunRow& Add(const RunRow& row);
 
     const std::vector<RunRow>& Rows() const { return rows_; }
 

@@ -27,6 +27,8 @@ namespace {
 
 std::vector<std::string> Cells(const RunCells& cells) { return {cells.begin(), cells.end()}; }
 
+constexpr int CheckColumn = static_cast<int>(RunColumnCount) - 1;  // «Двойной ввод», words, not a number
+
 }  // namespace
 
 void CopyRows(const std::vector<const RunRow*>& chosen, bool header)
@@ -84,8 +86,9 @@ QVariant RunTableModel::data(const QModelIndex& index, int role) const
         return QString::fromStdString(cells[static_cast<std::size_t>(index.column())]);
     }
     if (role == Qt::TextAlignmentRole)
-        return index.column() == 1 || index.column() == 3 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                                          : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == 1 || index.column() == 3 || index.column() == CheckColumn
+                   ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole && !record_.Saved(row))
         return QStringLiteral("Строка ещё не записана ни в один файл");
     if (role == Qt::FontRole && !record_.Saved(row)) {
@@ -142,10 +145,11 @@ TSessionWindow::TSessionWindow(RunRecord& record, QWidget* owner, const std::fun
     const QFontMetrics metrics(grid->font());
     for (int column = 0; column < static_cast<int>(RunColumnCount); ++column) {
         const QString name = QString::fromStdString(RunColumnNames()[static_cast<std::size_t>(column)]);
-        const QString widest = column == 1   ? QStringLiteral("00.00.0000")
-                               : column == 2 ? QStringLiteral("00:00:00")
-                               : column == 3 ? QStringLiteral("на экране")
-                                             : QStringLiteral("0000");
+        const QString widest = column == 1             ? QStringLiteral("00.00.0000")
+                               : column == 2           ? QStringLiteral("00:00:00")
+                               : column == 3           ? QStringLiteral("на экране")
+                               : column == CheckColumn ? QStringLiteral("да, исправлено: 20")
+                                                       : QStringLiteral("0000");
         grid->setColumnWidth(column, std::max(metrics.horizontalAdvance(name), metrics.horizontalAdvance(widest)) + 14);
     }
     grid->setAccessibleName(QStringLiteral("Таблица результатов"));
