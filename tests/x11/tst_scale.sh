@@ -271,7 +271,7 @@ for setting in "none 1" "144 1.5" "192 2"; do
     start_tul
     pointer_away
     shoot "$client" start
-    choose_menu 48 100 28   # "?", "О программе"
+    choose_menu 48 100 72   # "?", the third item "О программе"
     if poll 5 eval 'about=$(other_window "$about_title"); [ -n "$about" ]'; then
         sleep 0.3
         shoot "$about" about
