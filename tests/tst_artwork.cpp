@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -46,6 +47,32 @@ QRect InkedExtent(const QImage& image, QRgb ground)
             if (image.pixel(x, y) != ground)
                 extent |= QRect(x, y, 1, 1);
     return extent;
+}
+
+// Pictures drawn at build time on one machine and committed (the theme's PNGs, the Windows
+// icon) against the same drawing on this one. Qt's raster engine takes a different code path on
+// processors with other vector instructions, and its antialiasing then rounds an edge pixel the
+// other way: a channel may differ by one step, never more. Empty when the two are alike.
+QString DifferenceBeyondRounding(const QImage& committed, const QImage& drawn)
+{
+    const QImage a = committed.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = drawn.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size())
+        return QStringLiteral("sizes %1x%2 and %3x%4").arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int step = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (step > 1)
+                return QStringLiteral("pixel %1,%2 is #%3 committed and #%4 drawn")
+                    .arg(x)
+                    .arg(y)
+                    .arg(p, 8, 16, QLatin1Char('0'))
+                    .arg(q, 8, 16, QLatin1Char('0'));
+        }
+    return {};
 }
 
 }  // namespace
@@ -216,8 +243,8 @@ void tst_Artwork::themeIconMatchesThePackagedPng()
     const QString path = QStringLiteral(TUL_PACKAGING_DIR "/icons/hicolor/%1x%1/apps/org.example.tul.png").arg(size);
     const QImage packaged(path);
     QVERIFY2(!packaged.isNull(), qPrintable(path));
-    QCOMPARE(packaged.convertToFormat(QImage::Format_ARGB32),
-             tul::ui::ApplicationIconImage(size).convertToFormat(QImage::Format_ARGB32));
+    const QString difference = DifferenceBeyondRounding(packaged, tul::ui::ApplicationIconImage(size));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 // packaging/windows/tul.ico, the icon of tul.exe and its shortcuts, read entry by entry as
@@ -250,8 +277,8 @@ void tst_Artwork::windowsIconHoldsEverySizeAsDrawn()
         end = offset + length;
         const QImage image = QImage::fromData(ico.mid(offset, length), "PNG");
         QVERIFY2(!image.isNull(), qPrintable(SizeName(size)));
-        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
-                 tul::ui::ApplicationIconImage(size).convertToFormat(QImage::Format_ARGB32));
+        const QString difference = DifferenceBeyondRounding(image, tul::ui::ApplicationIconImage(size));
+        QVERIFY2(difference.isEmpty(), qPrintable(SizeName(size) + QStringLiteral(": ") + difference));
     }
     QCOMPARE(end, ico.size());
 }

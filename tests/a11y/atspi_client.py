@@ -13,6 +13,10 @@ ends the program from its menu.
                  "grab focus") and types keys, and checks what the reader is told through the
                  events it hears: the option that takes the focus with the statement it leans
                  to, and the item a sheet goes back to on Backspace.
+  orca           starts Orca itself, its speech written to a file (orca/run_orca.py), and types
+                 keys as a respondent on screen and as an operator keying a sheet; prints what
+                 Orca said and checks that it said the instruction and the six scores. Not in
+                 the test command: run it by hand.
   keyboard       types real keys with xdotool (menus, buttons, options, Enter and Space, the
                  digit keys and Backspace of a sheet, on a US, a Russian and a French layout)
                  and prints each keystroke with the screen it leads to, as read over AT-SPI.
@@ -585,9 +589,15 @@ def screen_reader_blank_by_keys(binary):
         for round_, (sheet, scores) in enumerate(SHEETS):
             mark = heard.mark()
             for item, digit in enumerate(sheet, start=1):
+                item_mark = heard.mark()
                 type_keys(digit)
                 if item < 20:
                     poll("item %d" % (item + 1), lambda: tul.item_number() == item + 1)
+                if item < 3:
+                    # The focus stays on the answer box: the next item is announced.
+                    told = heard.wait("item %d announced" % (item + 1), item_mark, lambda e: "showing" in e[0]
+                                      and e[2].startswith("Утверждение № %d." % (item + 1)))
+                    ok("a digit on item %d: the reader is told %s" % (item, say(told)))
             poll("the results", tul.results)
             check_results(tul, scores, round_ == 1, "sheet %d keyed with the digit keys" % (round_ + 1))
             heard.wait("the focus on Следующий испытуемый", mark, is_focus_on("push button", "Следующий испытуемый"))
@@ -1026,17 +1036,135 @@ def keyboard_fast_sheets(binary):
         tul.close()
 
 
+# --- Orca itself --------------------------------------------------------------------------------
+
+class Orca:
+    """Orca, started with a speech server that writes what it would say to a file."""
+
+    def __init__(self, work):
+        self.speech = os.path.join(work, "orca-speech.txt")
+        self.debug = os.path.join(work, "orca-debug.txt")
+        environment = dict(os.environ, TUL_ORCA_SPEECH=self.speech)
+        here = os.path.dirname(os.path.abspath(__file__))
+        self.process = subprocess.Popen([sys.executable, os.path.join(here, "orca", "run_orca.py"),
+                                         "--debug-file=" + self.debug], env=environment,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        poll("Orca to start", lambda: "Screen reader on." in self.said(), timeout=30)
+        ok("Orca (pid %d) is on" % self.process.pid)
+
+    def said(self):
+        try:
+            with open(self.speech, encoding="utf-8") as heard:
+                return heard.read()
+        except FileNotFoundError:
+            return ""
+
+    def lines(self):
+        return [line.removeprefix("+ ") for line in self.said().splitlines()]
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def orca_says(orca, mark, what, texts, timeout=10):
+    """Waits until Orca has said each of texts (in one utterance or in the utterances together) since mark."""
+    def heard():
+        said = " ".join(orca.lines()[mark:])
+        return all(text in said for text in texts)
+    try:
+        poll(what, heard, timeout)
+    except Abort:
+        fail("Orca did not say %s; it said: %s" % (what, orca.lines()[mark:]))
+        return
+    ok("Orca says %s" % what)
+
+
+def orca_reads(binary):
+    """A respondent on screen and an operator keying a sheet, with Orca reading: its own speech."""
+    work = tempfile.mkdtemp(prefix="tul-orca-")
+    orca = Orca(work)
+    try:
+        sheet, scores = SHEETS[0]
+        tul = Tul(binary)
+        try:
+            tul.activate()
+            mark = len(orca.lines())
+            type_keys("F10 Down Return")
+            memo = poll("the instruction", lambda: find_one(tul.frame, pyatspi.ROLE_TEXT, "Инструкция"))
+            instruction = instruction_heard(memo.queryText().getText(0, -1))
+            orca_says(orca, mark, "the instruction with Продолжить", ["Продолжить", instruction])
+            type_keys("Return")  # from the instruction to item 1
+            for item, digit in enumerate(sheet, start=1):
+                code = int(digit)
+                # Each item comes up with Продолжить greyed until an option is chosen.
+                poll("item %d" % item, lambda: not states(fresh(tul.button("Продолжить"))).contains(
+                    pyatspi.STATE_SENSITIVE))
+                time.sleep(0.4)  # as a listener would: Orca reads the item first
+                type_keys("space" if code == 1 else " ".join(["Right"] * (code - 1)))
+                type_keys("Tab")
+                mark = len(orca.lines())
+                type_keys("Return")
+            poll("the results", tul.results)
+            orca_says(orca, mark, "the six scores as the results come up", [results_heard(scores, False)])
+            mark = len(orca.lines())
+            for _ in range(6):
+                type_keys("Tab")
+                time.sleep(0.5)  # each score read out before the next Tab
+            orca_says(orca, mark, "each score again by Tab", expected_results(scores, False))
+            type_keys("Tab")
+            time.sleep(0.7)
+            mark = len(orca.lines())
+            type_keys("Return")
+            orca_says(orca, mark, "the next respondent's instruction, the focus staying on Продолжить", [instruction])
+            type_keys("F10 Down")
+            type_only("Return", "Выход closes the main window")
+            tul.wait_exit()
+        finally:
+            tul.close()
+        tul = Tul(binary)
+        try:
+            tul.activate()
+            type_keys("F10 Down Down Return")
+            poll("item 1 of a sheet", lambda: tul.item_number() == 1)
+            time.sleep(1)
+            mark = len(orca.lines())
+            for item, digit in enumerate(sheet, start=1):
+                type_keys(digit)
+                time.sleep(0.2)
+                if item == 1:
+                    orca_says(orca, mark, "the next item of the sheet", ["Утверждение № 2."])
+                    mark = len(orca.lines())
+            poll("the results", tul.results)
+            orca_says(orca, mark, "the sheet's six scores as its results come up", [results_heard(scores, False)])
+            type_only("alt+F4", "the window manager closes the main window")
+            tul.wait_exit()
+        finally:
+            tul.close()
+    finally:
+        orca.close()
+        print("# what Orca said, one utterance a line:")
+        for line in orca.lines():
+            print("#   " + line)
+        print("# Orca's debug log: " + orca.debug)
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("screen-reader", "keyboard"):
-        print("usage: atspi_client.py screen-reader|keyboard path/to/tul", file=sys.stderr)
+    if len(sys.argv) != 3 or sys.argv[1] not in ("screen-reader", "keyboard", "orca"):
+        print("usage: atspi_client.py screen-reader|keyboard|orca path/to/tul", file=sys.stderr)
         return 2
     scenario, binary = sys.argv[1], os.path.realpath(sys.argv[2])
     for sheet, scores in SHEETS:  # the hand-made scores and the keys written here agree
         if scores_of(sheet) != scores:
             fail("sheet %s: worked out by hand %s, from the keys %s" % (sheet, scores, scores_of(sheet)))
-    runs = [screen_reader_blank, screen_reader_blank_by_keys, screen_reader_on_screen, screen_reader_on_screen_by_focus] \
-        if scenario == "screen-reader" else [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets,
-                                                  keyboard_on_screen]
+    runs = {"screen-reader": [screen_reader_blank, screen_reader_blank_by_keys, screen_reader_on_screen,
+                              screen_reader_on_screen_by_focus],
+            "keyboard": [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets, keyboard_on_screen],
+            "orca": [orca_reads]}[scenario]
     for run in runs:
         print("# --- " + run.__name__.replace("_", " "), flush=True)
         try:

@@ -161,6 +161,8 @@ private slots:
     void scoresAreReadAgainByTab_data();
     void scoresAreReadAgainByTab();
     void aClickedScoreTakesNoFocus();
+    void missingAnswersAreHeardWithTheScores();
+    void eachItemOfASheetIsAnnounced();
     void spokenContent_data();
     void spokenContent();
 
@@ -202,10 +204,14 @@ void tst_ScreenReader::eachScreenIsHeardOnce()
     if (onScreen)
         QCOMPARE(listener.Spoken(),
                  QStringList{"Продолжить, push button. " + InstructionHeard() + GoOnFromInstruction});
-    qsizetype number = 0;  // the respondent's number in the run
-    for (const QString& sheet : sheets) {
-        if (onScreen)
+    for (qsizetype round = 0; round < sheets.size(); ++round) {
+        const QString& sheet = sheets[round];
+        // Return on the instruction; the mouse for a later respondent, as "Продолжить" takes
+        // no key for a moment after the results come up.
+        if (onScreen && round == 0)
             Key(Qt::Key_Return);
+        else if (onScreen)
+            QVERIFY(Press(form.next));
         for (const QChar digit : sheet) {
             if (onScreen)
                 AnswerByKeys(digit.digitValue());
@@ -213,8 +219,7 @@ void tst_ScreenReader::eachScreenIsHeardOnce()
                 Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
         }
         QVERIFY(form.Box3->isVisible());
-        ++number;
-        const QString results = ResultsHeard(ScoresOf(sheet), number);
+        const QString results = ResultsHeard(ScoresOf(sheet), round + 1);
         const QStringList heard = listener.Spoken();
         QCOMPARE(heard.filter("Результаты теста").size(), 1);
         QCOMPARE(heard.last(), onScreen ? "Продолжить, push button. " + results + GoOnFromResults
@@ -287,6 +292,57 @@ void tst_ScreenReader::aClickedScoreTakesNoFocus()
     QCOMPARE(QApplication::focusWidget(), form.next1);
 }
 
+// A sheet with items keyed as «нет ответа»: the scores that cannot be given are heard as such,
+// and which items have no answer, with the rest, in the order of the screen.
+void tst_ScreenReader::missingAnswersAreHeardWithTheScores()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(Choose(form.blank));
+    Listener listener;
+    for (const QChar digit : QString("44440444444444404444"))
+        Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+    QVERIFY(form.Box3->isVisible());
+    // Item 5 is in the process scale, 16 in the goals and the self-control scales; the result
+    // and life-control scales have neither.
+    const QString heard = listener.Spoken().join(u'\n');
+    for (const QString part : {"Осмысленность жизни: не подсчитан, нет ответа.", "Цели: не подсчитан, нет ответа.",
+                               "Процесс: не подсчитан, нет ответа.", "Результат: 20.", "Нет ответа: 2 (№ 5, 16).",
+                               "Локус-контроль - Я: не подсчитан, нет ответа.", "Локус-контроль - жизнь: 24.",
+                               "«Следующий испытуемый» — ввод следующего бланка"})
+        QVERIFY2(heard.count(part) == 1, qPrintable(part + " in " + heard));
+    QVERIFY(heard.indexOf("Локус-контроль - жизнь") < heard.indexOf("Нет ответа: 2"));
+}
+
+// The focus stays on the answer box as a sheet is keyed: each item that comes up, by a digit or
+// by Backspace, is announced once, by its number first.
+void tst_ScreenReader::eachItemOfASheetIsAnnounced()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    Listener listener;
+    QVERIFY(Choose(form.blank));
+    QWidget* keyed = QApplication::focusWidget();
+    const QStringList opening = listener.Spoken();
+    QCOMPARE(opening.size(), 1);
+    QVERIFY2(opening.first().contains("Утверждение № 1."), qPrintable(opening.first()));
+    for (int item = 2; item <= 20; ++item) {
+        Key(static_cast<Qt::Key>(Qt::Key_1 + item % 7));
+        const QStringList heard = listener.Spoken();
+        QVERIFY2(heard.size() == 1, qPrintable(heard.join(" | ")));
+        QVERIFY2(heard.first().startsWith(QString("Утверждение № %1.").arg(item)), qPrintable(heard.first()));
+    }
+    Key(Qt::Key_Backspace);
+    const QStringList back = listener.Spoken();
+    QCOMPARE(back.size(), 1);
+    QVERIFY2(back.first().startsWith("Утверждение № 19."), qPrintable(back.first()));
+    QCOMPARE(QApplication::focusWidget(), keyed);
+}
+
 void tst_ScreenReader::spokenContent_data()
 {
     QTest::addColumn<QString>("kind");
@@ -299,12 +355,16 @@ void tst_ScreenReader::spokenContent_data()
     QTest::addRow("a memo's paragraphs parted by a line of spaces") << "memo"
                                                                     << "Один\n   \nДва!"
                                                                     << "Один. Два!";
+    QTest::addRow("a memo's paragraphs parted by two empty lines, one ending the memo") << "memo"
+                                                                                        << "Один\nещё\n\n\nДва\n"
+                                                                                        << "Один ещё. Два.";
     QTest::addRow("a memo with nothing in it") << "memo"
                                                << ""
                                                << "";
-    QTest::addRow("a box's title and its shown labels, top to bottom, the hidden left out") << "box"
-                                                                                            << "Итог|b: 2|hidden|a: 1"
-                                                                                            << "Итог. a: 1. b: 2.";
+    QTest::addRow("a box's title and its shown labels in the order made, the hidden left out")
+        << "box"
+        << "Итог|b: 2|hidden|a: 1"
+        << "Итог. b: 2. a: 1.";
     QTest::addRow("a box without a title") << "box"
                                            << "|a: 1"
                                            << "a: 1.";
@@ -331,8 +391,9 @@ void tst_ScreenReader::spokenContent()
         auto* label = new platform::Label(box);
         label->SetCaption(caption);
         label->move(10, top);
-        top -= 10;  // each label above the one before: the order read is the screen's, not the creation's
+        top -= 10;  // each label above the one before: the order read is the design's, not the screen's
         label->setVisible(caption != "hidden");
+        label->lower();  // as the design draws labels, beneath their windowed siblings
     }
     QCOMPARE(platform::SpokenContent(box), spoken);
 }

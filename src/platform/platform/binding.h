@@ -8,9 +8,7 @@
 #include "platform/speech.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 #include <utility>
@@ -25,9 +23,9 @@ template <typename Sender, typename Signal>
 QMetaObject::Connection Bind(Sender* sender, Signal signal, std::function<void()> handler)
 {
     return QObject::connect(sender, signal, sender, [handler = std::move(handler)] {
-        const QPointer<QWidget> focused = QApplication::focusWidget();
+        const FocusBeforeHandler before = NoteFocus();
         RunGuarded(handler);
-        SettleScreenOfAllWindows(focused);
+        SettleScreenOfAllWindows(before);
     });
 }
 

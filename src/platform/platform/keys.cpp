@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QPointer>
 
 #include <map>
 #include <utility>
@@ -69,9 +68,9 @@ protected:
             return false;
         }
         if (!press.isAutoRepeat()) {
-            const QPointer<QWidget> focused = QApplication::focusWidget();
+            const FocusBeforeHandler before = NoteFocus();
             RunGuarded(run);
-            SettleScreenOfAllWindows(focused);
+            SettleScreenOfAllWindows(before);
         }
         return true;  // a held key's repeats are taken too, and do nothing
     }

@@ -8,8 +8,9 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -67,11 +68,9 @@ public:
         return nullptr;
     }
 
-    // Brings each control's description up to the screen; returns the controls whose
-    // description changed.
-    std::vector<QWidget*> Refresh() const
+    // Brings each control's description up to the screen.
+    void Refresh() const
     {
-        std::vector<QWidget*> changed;
         for (auto row = rows_.begin(); row != rows_.end(); ++row) {
             const auto first =
                 std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.control == row->control; });
@@ -80,14 +79,9 @@ public:
             const auto applies = std::find_if(row, rows_.end(), [this, control = row->control](const Row& r) {
                 return r.control == control && r.shown->isVisibleTo(window_);
             });
-            const QString description =
-                applies != rows_.end() ? SpokenContent(applies->shown) + u' ' + applies->then : row->otherwise;
-            if (row->control->accessibleDescription() != description) {
-                row->control->setAccessibleDescription(description);
-                changed.push_back(row->control);
-            }
+            SetDescription(row->control, applies != rows_.end() ? SpokenContent(applies->shown) + u' ' + applies->then
+                                                                : row->otherwise);
         }
-        return changed;
     }
 
 private:
@@ -189,12 +183,27 @@ void ReadScreens(std::span<const ScreenReading> readings, QWidget* window)
 QString SpokenContent(const QWidget* control)
 {
     if (const auto* memo = qobject_cast<const QTextEdit*>(control)) {
-        static const QRegularExpression EmptyLine(QStringLiteral("\\n\\s*\\n"));
-        // Paragraphs are parted by empty lines; the lines within one run on.
+        // Paragraphs are parted by empty lines; the lines within one run on. Read block by block
+        // from the document, with no regular expression over its plain text: the expression's
+        // compiled matcher loads its subject sixteen bytes at a time, past the end of the string
+        // the document builds and into the unwritten rest of its allocation, so that memcheck
+        // cannot tell the program's reading from a read of uninitialised memory.
         QStringList sentences;
-        for (const QString& paragraph : memo->toPlainText().split(EmptyLine, Qt::SkipEmptyParts))
+        QString paragraph;
+        auto endParagraph = [&] {
             if (const QString sentence = Sentence(paragraph); !sentence.isEmpty())
                 sentences << sentence;
+            paragraph.clear();
+        };
+        for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+            const QString line = block.text();
+            if (line.trimmed().isEmpty()) {
+                endParagraph();
+                continue;
+            }
+            paragraph += line + u'\n';
+        }
+        endParagraph();
         return sentences.join(u' ');
     }
     if (const auto* label = qobject_cast<const QLabel*>(control))
@@ -203,13 +212,12 @@ QString SpokenContent(const QWidget* control)
         QStringList sentences;
         if (const QString title = Sentence(box->title()); !title.isEmpty())
             sentences << title;
+        // In the order of the focus chain: the order of the design, as the Tab order keeps it.
         std::vector<const QLabel*> labels;
-        for (const QLabel* label : box->findChildren<const QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-            if (label->isVisibleTo(box))
-                labels.push_back(label);
-        std::stable_sort(labels.begin(), labels.end(), [](const QLabel* a, const QLabel* b) {
-            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
-        });
+        for (const QWidget* link = box->nextInFocusChain(); link && link != box; link = link->nextInFocusChain())
+            if (auto* label = qobject_cast<const QLabel*>(link); label && label->parentWidget() == box)
+                if (std::find(labels.begin(), labels.end(), label) == labels.end() && label->isVisibleTo(box))
+                    labels.push_back(label);
         for (const QLabel* label : labels)
             if (const QString sentence = SpokenContent(label); !sentence.isEmpty())
                 sentences << sentence;
@@ -231,17 +239,35 @@ void Announce(QWidget* window, const QString& text)
     Announcer::Of(window).Say(text);
 }
 
-void SettleScreenOfAllWindows(const QWidget* focusBefore)
+namespace {
+
+// Handlers under way: a key handler that clicks a button runs the button's handler inside its
+// own, and only the outermost settles the screen, so that nothing is announced twice.
+int handlersRunning = 0;
+
+}  // namespace
+
+FocusBeforeHandler NoteFocus()
 {
+    ++handlersRunning;
+    QWidget* focused = QApplication::focusWidget();
+    return {focused, focused ? focused->accessibleDescription() : QString()};
+}
+
+void SettleScreenOfAllWindows(const FocusBeforeHandler& before)
+{
+    if (--handlersRunning > 0)
+        return;
+    handlersRunning = 0;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog))
             continue;
-        const ScreenReadings* readings = ScreenReadings::Of(window);
-        const std::vector<QWidget*> changed = readings ? readings->Refresh() : std::vector<QWidget*>{};
+        if (const ScreenReadings* readings = ScreenReadings::Of(window))
+            readings->Refresh();
         SettleFocus(window);
         QWidget* focused = window->focusWidget();
-        if (focused && focused == focusBefore && focused->hasFocus() &&
-            std::find(changed.begin(), changed.end(), focused) != changed.end())
+        if (focused && focused == before.control && focused->hasFocus() &&
+            focused->accessibleDescription() != before.description)
             Announce(window, focused->accessibleDescription());
     }
 }

@@ -5,6 +5,7 @@
 // date as the captions they depend on change; the screens that a control reads with it
 // (ScreenReading), brought up to date after every handler; and announcements.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -51,7 +52,7 @@ struct ScreenReading {
 void ReadScreens(std::span<const ScreenReading> readings, QWidget* window);
 
 // What a control says when it is read out as part of a screen: a memo its paragraphs, a label
-// its spoken name, a group box its title and then its shown labels, top to bottom; each part
+// its spoken name, a group box its title and then its shown labels in the Tab order; each part
 // ends with a full stop where it has no closing mark of its own.
 QString SpokenContent(const QWidget* control);
 
@@ -62,11 +63,21 @@ QString SpokenContent(const QWidget* control);
 // name, which AT-SPI readers such as Orca speak as it shows.
 void Announce(QWidget* window, const QString& text);
 
+// The control that has the keyboard focus as a handler starts, and what it reads then.
+struct FocusBeforeHandler {
+    QPointer<QWidget> control;
+    QString description;
+};
+// Called as a handler starts; SettleScreenOfAllWindows after it, always (the handler runs
+// guarded). A handler run inside another is settled with the outer one.
+FocusBeforeHandler NoteFocus();
+
 // What follows every handler, once it has changed the screen: the readings of each window are
 // brought up to the new screen (ReadScreens), then the focus is settled (focus.h). A control
-// that keeps the focus is not read out again by a screen reader, so where the control that had
-// the focus as the handler started (`focusBefore`) still has it and its reading has just
-// changed, the new reading is announced.
-void SettleScreenOfAllWindows(const QWidget* focusBefore);
+// that keeps the focus is not read out again by a screen reader, and Qt 6.4 gives AT-SPI no text
+// with a changed description: so where the control that had the focus as the handler started
+// still has it and reads differently now (the next respondent's instruction, the next item of a
+// sheet), its new description is announced.
+void SettleScreenOfAllWindows(const FocusBeforeHandler& before);
 
 }  // namespace tul::platform

@@ -58,7 +58,6 @@ void TtulForm::nextClick()
     }
     if (Visible(Box3) && CurrentItem >= ItemCount) {
         Box3->hide();
-        next->HoldKeys(0);  // the hold was the results' own: the instruction takes Return at once
         Answers.Clear();
         PutPlaceholderCaptions();
         bgntestClick();
