@@ -195,9 +195,11 @@ def instruction_heard(memo_text):
     return " ".join(sentence(p) for p in paragraphs)
 
 
-def results_heard(scores, after_placeholders):
-    """The six scores with their names, in the order of the screen, as they must be heard."""
-    return " ".join(["Результаты теста."] + [r + "." for r in expected_results(scores, after_placeholders)])
+def results_heard(scores, after_placeholders, number):
+    """The respondent's number in the run, then the six scores with their names, in the order of
+    the screen, as they must be heard."""
+    return " ".join(["Результаты теста.", "Испытуемый № %d." % number] +
+                    [r + "." for r in expected_results(scores, after_placeholders)])
 
 
 def heard_once(what, said, text):
@@ -290,10 +292,14 @@ class Tul:
             capture_output=True, text=True).stdout.split())
         subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=True)
 
-    def discard_results(self):
-        """Answers «Не сохранять» should tul, closing, ask «Сохранить результаты сеанса?»."""
+    def discard_results(self, wait=True):
+        """Answers «Не сохранять» should tul, closing, ask «Сохранить результаты сеанса?»; without
+        `wait`, the answer is left to come while the caller goes on, and its process is returned."""
         helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "xdesktop.sh")
-        subprocess.run(["bash", "-c", 'source "$0"; x_discard_results "$1"', helper, str(self.process.pid)])
+        answer = subprocess.Popen(["bash", "-c", 'source "$0"; x_discard_results "$1"', helper, str(self.process.pid)])
+        if wait:
+            answer.wait()
+        return answer
 
     def wait_exit(self, timeout=10):
         self.discard_results()
@@ -370,9 +376,18 @@ class Tul:
         title = poll("the menu " + menu, lambda: find_one(bar, pyatspi.ROLE_MENU_ITEM, menu))
         do_action(title, "ShowMenu")
         entry = poll("the menu item " + item, lambda: self._showing_menu_item(title, item))
-        do_action(entry, "Press")
         if item == "Выход":
-            return  # the program is ending: its menu goes with it, and asking about it can fail
+            # With results of the run in no file the program asks before it ends, and its question
+            # holds the reply to the press until it is answered; the program may end before it
+            # replies at all. Its menu goes with it, and asking about it can fail.
+            answer = self.discard_results(wait=False)
+            try:
+                do_action(entry, "Press")
+            except GLib.Error:
+                pass
+            answer.wait()
+            return
+        do_action(entry, "Press")
         # A menu item pressed by a screen reader leaves its menu open: close it as Escape would.
         if self._showing_menu_item(title, item) is not None:
             do_action(title, "ShowMenu")
@@ -543,7 +558,7 @@ def screen_reader_on_screen_by_focus(binary):
         heard.wait("the focus on Продолжить with the results", mark, is_focus_on("push button", "Продолжить"))
         time.sleep(0.3)  # anything more the screen says comes now
         heard_once("the results", spoken(heard.since(mark)),
-                   results_heard(scores, False) + " «Продолжить» — к следующему испытуемому.")
+                   results_heard(scores, False, 1) + " «Продолжить» — к следующему испытуемому.")
         read_scores_again(tul, heard, scores, False, "Продолжить")
         mark = heard.mark()
         type_keys("Return")
@@ -603,7 +618,7 @@ def screen_reader_blank_by_keys(binary):
             heard.wait("the focus on Следующий испытуемый", mark, is_focus_on("push button", "Следующий испытуемый"))
             time.sleep(0.3)
             said = spoken(heard.since(mark))
-            heard_once("sheet %d's results" % (round_ + 1), said, results_heard(scores, round_ == 1) +
+            heard_once("sheet %d's results" % (round_ + 1), said, results_heard(scores, round_ == 1, round_ + 1) +
                        " «Следующий испытуемый» — ввод следующего бланка с первого утверждения.")
             read_scores_again(tul, heard, scores, round_ == 1, "Следующий испытуемый")
             time.sleep(0.6)  # a go-on key typed at once after the results may be taken as typed ahead
@@ -1110,7 +1125,7 @@ def orca_reads(binary):
                 mark = len(orca.lines())
                 type_keys("Return")
             poll("the results", tul.results)
-            orca_says(orca, mark, "the six scores as the results come up", [results_heard(scores, False)])
+            orca_says(orca, mark, "the six scores as the results come up", [results_heard(scores, False, 1)])
             mark = len(orca.lines())
             for _ in range(6):
                 type_keys("Tab")
@@ -1121,7 +1136,7 @@ def orca_reads(binary):
             mark = len(orca.lines())
             type_keys("Return")
             orca_says(orca, mark, "the next respondent's instruction, the focus staying on Продолжить", [instruction])
-            type_keys("F10 Down")
+            type_keys("F10 Down Down Down")  # past «Результаты сеанса» and «Сохранять в файл…»
             type_only("Return", "Выход closes the main window")
             tul.wait_exit()
         finally:
@@ -1140,7 +1155,7 @@ def orca_reads(binary):
                     orca_says(orca, mark, "the next item of the sheet", ["Утверждение № 2."])
                     mark = len(orca.lines())
             poll("the results", tul.results)
-            orca_says(orca, mark, "the sheet's six scores as its results come up", [results_heard(scores, False)])
+            orca_says(orca, mark, "the sheet's six scores as its results come up", [results_heard(scores, False, 1)])
             type_only("alt+F4", "the window manager closes the main window")
             tul.wait_exit()
         finally:

@@ -69,6 +69,8 @@ const ControlDesign MainWindowDesign[] = {
     {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6, DeliberateKeys},
     {"noAnswer",    Kind::Button,     "Box2", 200,  20,  99,  25, "Нет ответа", nullptr, 7, DeliberateKeys},
     {"Box3",        Kind::GroupBox,   nullptr, 400, 312, 377, 137, "Результаты теста", nullptr, 5, Hidden},
+    // The respondent's number in the run first: it is read before the scores.
+    {"numberLab",   Kind::Label,      "Box3", 224,  14,  97, 13, "", nullptr, NoTabStop, AutoSize},
     // The first respondent's results stand after the same captions as every later one's.
     {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, ResultCaptions[0], nullptr, 0, AutoSize | ReadByTab},
     {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, ResultCaptions[1], nullptr, 1, AutoSize | ReadByTab},
@@ -77,7 +79,6 @@ const ControlDesign MainWindowDesign[] = {
     {"s4lab",       Kind::Label,      "Box3",  16,  96, 131, 13, ResultCaptions[4], nullptr, 4, AutoSize | ReadByTab},
     {"s5lab",       Kind::Label,      "Box3",  16, 112, 127, 13, ResultCaptions[5], nullptr, 5, AutoSize | ReadByTab},
     {"missingLab",  Kind::Label,      "Box3", 224,  32, 145, 58, "", nullptr, 6, WordWrap | Hidden | ReadByTab},
-    {"numberLab",   Kind::Label,      "Box3", 224,  14,  97, 13, "", nullptr, NoTabStop, AutoSize},
     {"checkLab",    Kind::Label,      "Box3", 224,  94, 145, 30, "", nullptr, 7, WordWrap | Hidden | ReadByTab},
     {"next3",       Kind::Button,     nullptr, 448, 120, 75,  25, "Продолжить", nullptr, 6, Hidden | Disabled},
 };
