@@ -98,6 +98,10 @@ start_run() {
     xdotool key --window "$client" ctrl+s
     poll 10 has_window "Сохранять результаты сеанса в файл" || { echo "no file dialog"; return 1; }
     sleep 0.3
+    # The keys go to the dialog only once it is the active window: on a busy machine it may be
+    # mapped well before.
+    poll 5 eval '[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Сохранять результаты сеанса в файл" ]' ||
+        { echo "the file dialog is not the active window"; return 1; }
     # The dialog opens in the working folder with its name field focused: the name alone will do.
     xdotool key --delay 20 ctrl+a
     xdotool type --delay 20 "$(basename "$csv")"
@@ -226,7 +230,7 @@ if start_run "$csv"; then
         ok "double entry: the file holds the $out sheets as the paper has them, each checked, the items settled counted"
     else fail "double entry, the file: $out"; fi
 else
-    fail "the double-entry run could not be started: see $(cat "$work/tul.log")"
+    fail "the double-entry run could not be started; tul said: $(cat "$work/tul.log"); in its folder: $(ls "$work/cwd")"
     stop_run
 fi
 
