@@ -3,6 +3,7 @@
 // end as the paper has them.
 
 #include "questionnaire/answers.h"
+#include "questionnaire/scoring.h"
 #include "uifixtures.h"
 #include "workdir.h"
 
@@ -101,6 +102,8 @@ void tst_DoubleEntry::offUntilChosen()
     QVERIFY(Choose(form.blank));
     QVERIFY(PressAnswerButtons(form, QList<int>(20, 4)));
     QVERIFY(form.Box3->isVisible());  // once only: straight to the scores
+    QVERIFY(!form.SheetChecked());
+    QCOMPARE(form.SettledItems(), 0);
     QVERIFY(Choose(form.doubleEntry));
     QVERIFY(form.doubleEntry->isChecked());
     QVERIFY(Press(form.next1));
@@ -132,6 +135,8 @@ void tst_DoubleEntry::equalPassesShowTheScoresAtOnce()
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(ScoresOf(sheet), false));
     QVERIFY(form.checkLab->isVisible());
     QCOMPARE(form.checkLab->Caption(), QString("Проверен двойным вводом: расхождений нет"));
+    QVERIFY(form.SheetChecked());  // what the row of the run takes
+    QCOMPARE(form.SettledItems(), 0);
     // The next sheet starts at its first pass again.
     QVERIFY(Press(form.next1));
     QCOMPARE(ItemShown(form), 1);
@@ -188,6 +193,8 @@ void tst_DoubleEntry::differencesAreSettledToThePaper()
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(ScoresOf(Sheet(paper)), false));
     QCOMPARE(form.missingLab->isVisible(), paper.contains(u'0'));
     QCOMPARE(form.checkLab->Caption(), QString("Проверен двойным вводом, исправлено: %1").arg(lines.size()));
+    QVERIFY(form.SheetChecked());
+    QCOMPARE(form.SettledItems(), lines.size());
     // Neither line covers the other, nor goes out of the box.
     QVERIFY(form.Box3->rect().contains(form.checkLab->geometry()));
     QVERIFY(form.checkLab->heightForWidth(form.checkLab->width()) <= form.checkLab->height());
@@ -299,7 +306,9 @@ void tst_DoubleEntry::leavingDoubleEntryInTheSecondPassKeepsTheFirst()
     QVERIFY(form.Box3->isVisible());
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(ScoresOf(first), false));
     QVERIFY(form.checkLab->isHidden());  // not checked
-    Backspace(form);                     // still open: item 20 of the one pass
+    QVERIFY(!form.SheetChecked());
+    QCOMPARE(form.SettledItems(), 0);
+    Backspace(form);  // still open: item 20 of the one pass
     QCOMPARE(ItemShown(form), 20);
     QVERIFY(form.passLab->isHidden());
     QVERIFY(PressAnswerButtons(form, {first[19]}));
@@ -313,6 +322,8 @@ void tst_DoubleEntry::leavingDoubleEntryInTheSecondPassKeepsTheFirst()
     QVERIFY(PressAnswerButtons(form, {3, 3}));
     QVERIFY(Choose(form.doubleEntry));
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(ScoresOf(first), true));
+    QVERIFY(!form.SheetChecked());
+    QCOMPARE(form.SettledItems(), 0);
 }
 
 void tst_DoubleEntry::randomSlipsAlwaysSettleToThePaper_data()
@@ -375,6 +386,11 @@ void tst_DoubleEntry::randomSlipsAlwaysSettleToThePaper()
         QCOMPARE(asked, differing);
         QVERIFY(form.Box3->isVisible());
         QCOMPARE(ResultCaptions(form), CaptionsWithScores(ScoresOf(paper), sheet > 0));
+        const AnswerSheet positions = KeyedCodes(Answers);  // the sheet as its row takes it: the paper's
+        for (int item = 1; item <= 20; ++item)
+            QCOMPARE(int{positions[item]}, paper[item - 1]);
+        QVERIFY(form.SheetChecked());
+        QCOMPARE(form.SettledItems(), differing.size());
         QVERIFY(Press(form.next1));
         QCOMPARE(ItemShown(form), 1);
     }

@@ -8,6 +8,7 @@
 #include "uifixtures.h"
 #include "workdir.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <QWindow>
@@ -86,6 +87,7 @@ private slots:
     void statementsFitTheirLabels();
     void instructionFollowsTheWindowWidth();
     void nextOnTheInstructionActsOnOneScreenOnly();
+    void theResultsButtonTakesKeysOnlyOnceSeen();
     void tabOrderOnEachScreen();
     void failedReportStepCanBeTriedAgain();
     void repeatedFailuresLeakNoDescriptors();
@@ -269,6 +271,35 @@ void tst_OnScreen::nextOnTheInstructionActsOnOneScreenOnly()
     QVERIFY(Press(form.next));
     VerifyItemScreen(form, 1);  // not straight through to a second instruction
     QVERIFY(form.Box3->isHidden());
+}
+
+// A key typed ahead does not go on past the scores: for half a second after they come up, Return
+// and Space on «Продолжить» do nothing. A click goes on at once, and the instruction it leads to,
+// with the same button, takes its keys at once: the hold was for the results.
+void tst_OnScreen::theResultsButtonTakesKeysOnlyOnceSeen()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.bgntest));
+    QVERIFY(Press(form.next));
+    QVERIFY(AnswerOnScreen(form, QList<int>(20, 4)));
+    QVERIFY(form.Box3->isVisible());
+    form.next->setFocus();
+    QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+    QVERIFY(form.Box3->isVisible());
+    QTest::qWait(600);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+    VerifyInstructionScreen(form);
+
+    QVERIFY(Press(form.next));
+    QVERIFY(AnswerOnScreen(form, QList<int>(20, 4)));
+    QVERIFY(form.Box3->isVisible());
+    QVERIFY(Press(form.next));  // the mouse at once
+    VerifyInstructionScreen(form);
+    QCOMPARE(QApplication::focusWidget(), form.next);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+    VerifyItemScreen(form, 1);
 }
 
 void tst_OnScreen::tabOrderOnEachScreen()

@@ -177,11 +177,19 @@ void tst_Results::firstResultsLookLikeEveryLaterOne()
         } else if (!PressAnswerButtons(form, Sheet(sheet))) {
             return QImage();
         }
-        QImage shown = form.ClientArea()->grab().toImage();
+        // A style may fade a button's hover or press over some frames (Windows does): the
+        // screen is taken once it stands still.
+        QImage shot = form.ClientArea()->grab().toImage();
+        for (int frame = 0, still = 0; frame < 200 && still < 8; ++frame) {
+            QTest::qWait(20);
+            QImage next = form.ClientArea()->grab().toImage();
+            still = next == shot ? still + 1 : 0;
+            shot = std::move(next);
+        }
         // The respondent's number, «Испытуемый № n», is each one's own: painted over.
-        QPainter painter(&shown);
+        QPainter painter(&shot);
         painter.fillRect(form.numberLab->geometry().translated(form.Box3->pos()), Qt::magenta);
-        return shown;
+        return shot;
     };
     const auto goOn = [&] { return Press(onScreen ? form.next : form.next1); };
     QVERIFY(Choose(onScreen ? form.bgntest : form.blank));
@@ -202,7 +210,16 @@ void tst_Results::firstResultsLookLikeEveryLaterOne()
     QCOMPARE(ResultCaptions(form), CaptionsWithScores({"91", "26", "36", "27", "20", "27"}, true));
     QCOMPARE(form.numberLab->Caption(), QString("Испытуемый № 3"));
     QCOMPARE(third.size(), first.size());
-    QVERIFY2(third == first, "the first and the third results screens differ");
+    QRect apart;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            if (first.pixel(x, y) != third.pixel(x, y))
+                apart |= QRect(x, y, 1, 1);
+    QVERIFY2(apart.isEmpty(), qPrintable(QStringLiteral("the first and the third results screens differ in %1,%2 %3x%4")
+                                             .arg(apart.x())
+                                             .arg(apart.y())
+                                             .arg(apart.width())
+                                             .arg(apart.height())));
     QCOMPARE(second.size(), first.size());
     int differing = 0;
     int outsideScores = 0;

@@ -14,7 +14,8 @@ ends the program from its menu.
                  events it hears: the option that takes the focus with the statement it leans
                  to, and the item a sheet goes back to on Backspace.
   orca           starts Orca itself, its speech written to a file (orca/run_orca.py), and types
-                 keys as a respondent on screen and as an operator keying a sheet; prints what
+                 keys as a respondent on screen and as an operator keying a sheet, once and
+                 twice with a difference (double entry); prints what
                  Orca said and checks that it said the instruction and the six scores. Not in
                  the test command: run it by hand.
   keyboard       types real keys with xdotool (menus, buttons, options, Enter and Space, the
@@ -75,6 +76,15 @@ ON_THE_BOX = "focus panel"
 # A results screen's button takes no key for half a second after it comes up.
 RESULTS_HOLD = 0.6
 
+
+# The lines of a results screen beside the six scores.
+BESIDE_THE_SCORES = ("Нет ответа", "Проверен двойным вводом")
+# How an answer box reads the keys, after the item and the line below its buttons.
+KEYS_HEARD = "Клавиши 1–7 вводят ответ по порядку кнопок слева направо, 0 или Delete — нет ответа, " \
+             "Backspace — вернуться назад."
+# An answer as the paper sheet shows it, by its code (0: none).
+ON_PAPER = {0: "нет ответа", 1: "«3» слева", 2: "«2» слева", 3: "«1» слева", 4: "«0»", 5: "«1» справа",
+            6: "«2» справа", 7: "«3» справа"}
 
 # The first respondent's titles are the same as every later one's.
 DESIGN_TITLES = ["Осмысленность жизни", "Цели", "Процесс", "Результат", "Локус-контроль - Я",
@@ -318,6 +328,8 @@ class Tul:
         output = self.process.stdout.read().decode("utf-8", "replace").strip()
         if output:
             print("# tul's output:\n" + "\n".join("#   " + line for line in output.splitlines()))
+        if "QString::arg:" in output:
+            fail("a spoken description did not fit its captions (QString::arg, above)")
         self.directory.cleanup()
 
     # --- what is on screen
@@ -334,7 +346,7 @@ class Tul:
             return None
         # The labels of the scores in the order they stand on screen, top to bottom.
         labels = [fresh(acc) for acc in find_all(box, pyatspi.ROLE_LABEL)
-                  if not fresh(acc).name.startswith("Нет ответа")]
+                  if not fresh(acc).name.startswith(BESIDE_THE_SCORES)]
         labels.sort(key=lambda acc: acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)
         # The respondent's number in the run («Испытуемый № 3») stands beside the scores.
         return [acc.name for acc in labels if not acc.name.startswith("Испытуемый № ")]
@@ -352,6 +364,30 @@ class Tul:
         box = self.showing_box("Результаты теста")
         lines = [fresh(acc).name for acc in find_all(box, pyatspi.ROLE_LABEL)] if box is not None else []
         return next((line for line in lines if line.startswith("Нет ответа")), None)
+
+    def checked(self):
+        """The line that says a sheet was checked by double entry; None while it is not shown."""
+        box = self.showing_box("Результаты теста")
+        lines = [fresh(acc).name for acc in find_all(box, pyatspi.ROLE_LABEL)
+                 if showing(acc)] if box is not None else []
+        return next((line for line in lines if line.startswith("Проверен")), None)
+
+    def beside_the_scores(self):
+        """The lines beside the scores (no answer, the double entry's check), top to bottom."""
+        box = self.showing_box("Результаты теста")
+        labels = [fresh(acc) for acc in find_all(box, pyatspi.ROLE_LABEL)] if box is not None else []
+        labels.sort(key=lambda acc: acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)
+        return [acc.name for acc in labels if acc.name.startswith(BESIDE_THE_SCORES)]
+
+    def pass_line(self):
+        """The line below the answer buttons in double entry (the second pass, or a difference)."""
+        box = self.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
+        if box is None:
+            return None
+        for label in find_all(box, pyatspi.ROLE_LABEL):
+            if not fresh(label).name.startswith("Утверждение № ") and label.name:
+                return label.name
+        return None
 
     def item_number(self):
         """The item being keyed in blank-entry mode, as its label reads."""
@@ -624,6 +660,85 @@ def screen_reader_blank_by_keys(binary):
             time.sleep(0.6)  # a go-on key typed at once after the results may be taken as typed ahead
             type_keys("space")
             poll("item 1 of the next sheet", lambda: tul.item_number() == 1)
+        heard.close()
+        tul.choose_from_menu("Тест", "Выход")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("Выход ends tul with exit code %d" % code)
+    finally:
+        tul.close()
+
+
+def screen_reader_double_entry(binary):
+    """An operator with a screen reader keys a sheet twice by the digit keys (double entry), with a
+    slip in each pass and an item the paper leaves without an answer: the reader hears the second
+    pass begin, each difference with its item and both answers as the screen shows them, and the
+    paper's scores with the line of the missing answer and the check."""
+    paper = "13572461357046135724"  # item 12 left without an answer on the paper
+    first = paper[:4] + "7" + paper[5:]  # item 5 slipped to the right «3»
+    second = paper[:19] + "0"            # item 20 keyed as no answer
+    differences = [item for item in range(1, 21) if first[item - 1] != second[item - 1]]
+    scores = scores_of(paper)
+    tul = Tul(binary)
+    heard = Heard(tul.process.pid)
+
+    def screen_heard(what, mark, item, line):
+        """The answer box's item and line as the screen shows them, and as the reader is told."""
+        shown = poll(what, lambda: (lambda n, p: (n, p) if n == item and p and p.startswith(line[:12]) else None)(
+            tul.item_number(), tul.pass_line()))
+        (ok if shown[1] == line else fail)("%s: the screen shows item %d, %r" % (what, shown[0], shown[1]))
+        told = "Утверждение № %d. %s %s" % (shown[0], shown[1], KEYS_HEARD)
+        heard.wait(what + " heard", mark, lambda e: any(told in said for said in spoken([e])), timeout=5)
+        time.sleep(0.2)
+        heard_once(what, spoken(heard.since(mark)), told)
+
+    def difference(number, item):
+        return "Расхождение %d из %d: первый ввод %s, второй %s. Введите ответ по бланку." % (
+            number, len(differences), ON_PAPER[int(first[item - 1])], ON_PAPER[int(second[item - 1])])
+
+    try:
+        tul.activate()
+        type_keys("F10 Down Down Down Return")  # «Двойной ввод»
+        type_keys("F10 Down Down Return")       # «Ввод с бланков»
+        poll("item 1 of a sheet", lambda: tul.item_number() == 1)
+        if tul.pass_line() is not None:
+            fail("the first pass shows a line below the buttons: %r" % tul.pass_line())
+        for item, digit in enumerate(first[:19], start=1):
+            type_keys(digit)
+            poll("item %d" % (item + 1), lambda: tul.item_number() == item + 1)
+        mark = heard.mark()
+        type_keys(first[19])
+        screen_heard("the second pass", mark, 1, "Второй ввод: введите этот же бланк ещё раз.")
+        for item, digit in enumerate(second[:19], start=1):
+            type_keys(digit)
+            poll("item %d of the second pass" % (item + 1), lambda: tul.item_number() == item + 1)
+        mark = heard.mark()
+        type_keys(second[19])
+        screen_heard("difference 1", mark, differences[0], difference(1, differences[0]))
+        mark = heard.mark()
+        type_keys(paper[differences[0] - 1])
+        screen_heard("difference 2", mark, differences[1], difference(2, differences[1]))
+        mark = heard.mark()
+        type_keys("BackSpace")
+        screen_heard("Backspace back to difference 1", mark, differences[0], difference(1, differences[0]))
+        type_keys(paper[differences[0] - 1])
+        poll("difference 2 again", lambda: tul.item_number() == differences[1])
+        mark = heard.mark()
+        type_keys(paper[differences[1] - 1])
+        poll("the results", tul.results)
+        check_results(tul, scores, False, "a sheet keyed twice, settled to the paper")
+        beside = tul.beside_the_scores()
+        want = ["Нет ответа: 1 (№ 12)", "Проверен двойным вводом, исправлено: 2"]
+        (ok if beside == want else fail)("beside the scores the screen shows %s" % beside)
+        heard.wait("the focus on Следующий испытуемый", mark, is_focus_on("push button", "Следующий испытуемый"))
+        time.sleep(0.3)
+        heard_once("the settled sheet's results", spoken(heard.since(mark)),
+                   results_heard(scores, False, 1) + " " + " ".join(sentence(line) for line in beside) +
+                   " «Следующий испытуемый» — ввод следующего бланка с первого утверждения.")
+        for expected in expected_results(scores, False) + beside:
+            mark = heard.mark()
+            type_keys("Tab")
+            heard.wait("the focus on %r" % expected, mark, is_focus_on("label", expected))
+        ok("Tab reads the six scores and the two lines beside them again, one by one")
         heard.close()
         tul.choose_from_menu("Тест", "Выход")
         code = tul.wait_exit()
@@ -1050,6 +1165,93 @@ def keyboard_fast_sheets(binary):
     finally:
         tul.close()
 
+def keyboard_double_entry(binary):
+    """Double entry by real keys: a sheet keyed twice alike; a sheet with no answer on items 5
+    and 17 (0, the keypad's 0 and Delete) and a slip in each pass, one of them a no-answer,
+    settled to the paper's answers with Backspace in the middle of the settling; and «Двойной
+    ввод» taken off in the middle of a second pass, by keys in the menu. What a screen reader
+    hears of it is screen_reader_double_entry's."""
+    equal = "52637415263741526374"
+    paper = "26150726153726150726"             # no answer on items 5 and 17
+    first = paper[:3] + "7" + paper[4:]        # item 4: the right «3» for the right «1»
+    second = paper[:14] + "0" + paper[15:]     # item 15: no answer for the left «3»
+    no_answer = {4: "0", 16: "KP_0"}           # how each pass keys the paper's blanks
+    tul = Tul(binary)
+    try:
+        layout("us")
+        tul.activate()
+        keys(tul, "F10 Down Down Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        keys(tul, "F10 Down", "menu open at «Двойной ввод»")
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        for digit in equal:
+            type_keys(digit)
+        poll("the second pass", lambda: tul.pass_line() == "Второй ввод: введите этот же бланк ещё раз."
+             and tul.item_number() == 1)
+        (ok if tul.results() is None else fail)("after the first pass no scores are shown")
+        print("keys %-20s -> %s; %s" % (equal, screen_of(tul), tul.pass_line()), flush=True)
+        for digit in equal:
+            type_keys(digit)
+        poll("the results", tul.results)
+        check_results(tul, scores_of(equal), True, "a sheet keyed twice alike")
+        check = poll("the line of the check", tul.checked, timeout=5)
+        (ok if check == "Проверен двойным вводом: расхождений нет" else fail)("the results say %r" % check)
+        time.sleep(RESULTS_HOLD)
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+
+        for item, digit in enumerate(first):
+            type_keys(no_answer.get(item, digit))
+        poll("the second pass", lambda: tul.pass_line() is not None and tul.item_number() == 1)
+        shot("double-entry-second-pass")
+        for item, digit in enumerate(second):
+            type_keys("Delete" if digit == "0" and item not in no_answer else no_answer.get(item, digit))
+        first_difference = "Расхождение 1 из 2: первый ввод «3» справа, второй «1» справа. Введите ответ по бланку."
+        poll("the first difference", lambda: tul.item_number() == 4 and tul.pass_line() == first_difference)
+        ok("the first difference is shown, item 4: " + first_difference)
+        shot("double-entry-difference")
+        keys(tul, "6", "blank-entry screen, item 15")  # a slip while settling item 4
+        (ok if tul.pass_line().startswith("Расхождение 2 из 2: первый ввод «3» слева, второй нет ответа")
+         else fail)("the second difference: " + tul.pass_line())
+        keys(tul, "BackSpace", "blank-entry screen, item 4")
+        (ok if tul.pass_line() == first_difference else fail)("Backspace goes back to the first difference")
+        keys(tul, paper[3], "blank-entry screen, item 15")
+        keys(tul, "Return KP_Enter", "blank-entry screen, item 15")  # keys nothing
+        keys(tul, paper[14], "results screen")
+        scores = scores_of(paper)
+        (ok if scores.count(NOT_SCORED) == 3 else fail)("the paper leaves three scores out: %s" % scores)
+        check_results(tul, scores, True, "two differences settled to the paper")
+        missing = poll("the line of missing answers", tul.missing, timeout=5)
+        (ok if missing == "Нет ответа: 2 (№ 5, 17)" else fail)("the results say %r" % missing)
+        check = poll("the line of the check", tul.checked, timeout=5)
+        (ok if check == "Проверен двойным вводом, исправлено: 2" else fail)("the results say %r" % check)
+        shot("double-entry-settled")
+        time.sleep(RESULTS_HOLD)
+        keys(tul, "space", "blank-entry screen, item 1; " + ON_THE_BOX)
+
+        for digit in first:
+            type_keys(digit)
+        poll("the second pass", lambda: tul.pass_line() is not None and tul.item_number() == 1)
+        keys(tul, "1 2 3", "blank-entry screen, item 4")
+        keys(tul, "F10 Down", "menu open at «Двойной ввод»")
+        keys(tul, "Return", "results screen")  # taken off in the middle of the second pass
+        check_results(tul, scores_of(first), True, "double entry left in the second pass: the first pass stands")
+        (ok if tul.checked() is None else fail)("a sheet keyed once is not said to be checked")
+        shot("double-entry-left")
+        time.sleep(RESULTS_HOLD)
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        for digit in equal:
+            type_keys(digit)
+        poll("the results", tul.results)
+        (ok if tul.pass_line() is None and tul.checked() is None else fail)(
+            "off again, the next sheet is keyed once: " + screen_of(tul))
+        type_only("alt+F4", "the window manager closes the main window")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("Alt+F4 through the window manager ends tul with exit code %d" % code)
+    except Abort as error:
+        print("# the screen was: " + screen_of(tul))
+        raise error
+    finally:
+        tul.close()
+
 
 # --- Orca itself --------------------------------------------------------------------------------
 
@@ -1156,6 +1358,29 @@ def orca_reads(binary):
                     mark = len(orca.lines())
             poll("the results", tul.results)
             orca_says(orca, mark, "the sheet's six scores as its results come up", [results_heard(scores, False, 1)])
+            # The same sheet keyed twice, with a slip in the second pass on item 9.
+            time.sleep(0.6)
+            type_keys("F10 Down Return")  # «Двойной ввод», the first item that can be chosen
+            type_keys("space")  # «Следующий испытуемый»
+            poll("item 1 of the next sheet", lambda: tul.item_number() == 1)
+            mark = len(orca.lines())
+            for digit in sheet:
+                type_keys(digit)
+                time.sleep(0.1)
+            orca_says(orca, mark, "the second pass", ["Утверждение № 1. Второй ввод: введите этот же бланк ещё раз."])
+            slipped = sheet[:8] + "0" + sheet[9:]
+            for digit in slipped[:19]:
+                type_keys(digit)
+                time.sleep(0.1)
+            mark = len(orca.lines())
+            type_keys(slipped[19])
+            difference = "Утверждение № 9. Расхождение 1 из 1: первый ввод %s, второй нет ответа." % ON_PAPER[int(sheet[8])]
+            orca_says(orca, mark, "the difference with both answers", [difference])
+            mark = len(orca.lines())
+            type_keys(sheet[8])
+            poll("the results", tul.results)
+            orca_says(orca, mark, "the settled sheet's scores and its check",
+                      [results_heard(scores, False, 2) + " Проверен двойным вводом, исправлено: 1."])
             type_only("alt+F4", "the window manager closes the main window")
             tul.wait_exit()
         finally:
@@ -1176,9 +1401,11 @@ def main():
     for sheet, scores in SHEETS:  # the hand-made scores and the keys written here agree
         if scores_of(sheet) != scores:
             fail("sheet %s: worked out by hand %s, from the keys %s" % (sheet, scores, scores_of(sheet)))
-    runs = {"screen-reader": [screen_reader_blank, screen_reader_blank_by_keys, screen_reader_on_screen,
+    runs = {"screen-reader": [screen_reader_blank, screen_reader_blank_by_keys, screen_reader_double_entry,
+                              screen_reader_on_screen,
                               screen_reader_on_screen_by_focus],
-            "keyboard": [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets, keyboard_on_screen],
+            "keyboard": [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets, keyboard_on_screen,
+                         keyboard_double_entry],
             "orca": [orca_reads]}[scenario]
     for run in runs:
         print("# --- " + run.__name__.replace("_", " "), flush=True)

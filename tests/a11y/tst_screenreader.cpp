@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 
@@ -127,6 +128,8 @@ QString InstructionHeard()
 
 const QString GoOnFromInstruction = " «Продолжить» — к первому утверждению.";
 const QString GoOnFromResults = " «Продолжить» — к следующему испытуемому.";
+const QString KeysHeard =
+    "Клавиши 1–7 вводят ответ по порядку кнопок слева направо, 0 или Delete — нет ответа, Backspace — вернуться назад.";
 const QString GoOnToNextSheet = " «Следующий испытуемый» — ввод следующего бланка с первого утверждения.";
 
 // Types a key as the window system delivers it, to the window that has the keyboard.
@@ -163,6 +166,8 @@ private slots:
     void aClickedScoreTakesNoFocus();
     void missingAnswersAreHeardWithTheScores();
     void eachItemOfASheetIsAnnounced();
+    void doubleEntryIsHeard();
+    void equalPassesAreHeardChecked();
     void spokenContent_data();
     void spokenContent();
 
@@ -172,6 +177,8 @@ private:
 
 void tst_ScreenReader::init()
 {
+    // A description whose format and captions do not fit says so only as a warning.
+    QTest::failOnWarning(QRegularExpression("^QString::arg"));
     directory_ = std::make_unique<ScopedWorkingDirectory>();
     QVERIFY(directory_->IsValid());
 }
@@ -341,6 +348,86 @@ void tst_ScreenReader::eachItemOfASheetIsAnnounced()
     QCOMPARE(back.size(), 1);
     QVERIFY2(back.first().startsWith("Утверждение № 19."), qPrintable(back.first()));
     QCOMPARE(QApplication::focusWidget(), keyed);
+}
+
+// A sheet keyed twice, with a slip in each pass: the reader hears the second pass begin, each
+// difference with its item and both answers as the paper shows them, Backspace back to the one
+// before, and at the end the paper's scores with the check.
+void tst_ScreenReader::doubleEntryIsHeard()
+{
+    const QString paper = "13572461357246135724";
+    QString first = paper, second = paper;
+    first[19] = u'3';  // item 20 slipped to the left «1»
+    second[8] = u'0';  // item 9 keyed as no answer
+    // An answer as the sheet shows it, codes 0 to 7, written again here.
+    const QStringList onPaper{"нет ответа", "«3» слева",  "«2» слева",  "«1» слева",
+                              "«0»",        "«1» справа", "«2» справа", "«3» справа"};
+    auto difference = [&](int number, int item) {
+        return QString("Утверждение № %1. Расхождение %2 из 2: первый ввод %3, второй %4. Введите ответ по бланку.")
+            .arg(item)
+            .arg(number)
+            .arg(onPaper[first[item - 1].digitValue()], onPaper[second[item - 1].digitValue()]);
+    };
+    auto heardOnce = [](const QStringList& heard, const QString& start) {
+        return heard.size() == 1 && heard.first().startsWith(start);
+    };
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(Choose(form.doubleEntry));
+    QVERIFY(Choose(form.blank));
+    Listener listener;
+    for (const QChar digit : first.first(19))
+        Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+    listener.Spoken();
+    Key(static_cast<Qt::Key>(Qt::Key_0 + first[19].digitValue()));
+    QStringList heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, "Утверждение № 1. Второй ввод: введите этот же бланк ещё раз. " + KeysHeard),
+             qPrintable(heard.join(" | ")));
+    for (const QChar digit : second.first(19))
+        Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+    QVERIFY(listener.Spoken().constLast().startsWith("Утверждение № 20. Второй ввод"));
+    Key(static_cast<Qt::Key>(Qt::Key_0 + second[19].digitValue()));
+    heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, difference(1, 9) + " " + KeysHeard), qPrintable(heard.join(" | ")));
+    Key(Qt::Key_3);  // the paper's answer of item 9
+    heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, difference(2, 20)), qPrintable(heard.join(" | ")));
+    Key(Qt::Key_Backspace);
+    heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, difference(1, 9)), qPrintable(heard.join(" | ")));
+    Key(Qt::Key_3);
+    QVERIFY(heardOnce(listener.Spoken(), difference(2, 20)));
+    Key(Qt::Key_4);  // the paper's answer of item 20
+    heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, "Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(paper)).chopped(1) +
+                                  ". Проверен двойным вводом, исправлено: 2." + GoOnToNextSheet),
+             qPrintable(heard.join(" | ")));
+    // Backspace on the results: the last difference again, the focus back on the answer box.
+    Key(Qt::Key_Backspace);
+    heard = listener.Spoken();
+    QVERIFY2(heardOnce(heard, "Нажмите кнопку, соответствующую ответу в бланке, 20. " + difference(2, 20)),
+             qPrintable(heard.join(" | ")));
+}
+
+// Both passes the same: the scores at once, with the check.
+void tst_ScreenReader::equalPassesAreHeardChecked()
+{
+    const QString sheet = "77123456712345671234";
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(Choose(form.doubleEntry));
+    QVERIFY(Choose(form.blank));
+    Listener listener;
+    for (const QChar digit : sheet + sheet.first(19))
+        Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
+    listener.Spoken();
+    Key(static_cast<Qt::Key>(Qt::Key_0 + sheet[19].digitValue()));
+    QCOMPARE(listener.Spoken(), QStringList{"Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(sheet)) +
+                                            " Проверен двойным вводом: расхождений нет." + GoOnToNextSheet});
 }
 
 void tst_ScreenReader::spokenContent_data()

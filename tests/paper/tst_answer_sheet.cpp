@@ -272,8 +272,8 @@ private slots:
             QVERIFY2(text.indexOf(QString::fromUtf8(caption), scores) > scores, caption);
     }
 
-    // The operator's note: keys printed under the digits, the table of digits and keys, and how to
-    // key a missing or doubly circled answer.
+    // The operator's note: keys printed under the digits, the table of digits and keys, how to
+    // key a missing or doubly circled answer, and double entry.
     void operatorNoteTellsTheKeys()
     {
         // The note stands on a page of its own where it does not fit below the scores.
@@ -291,6 +291,8 @@ private slots:
         QVERIFY(rest.contains(QStringLiteral("Обведено на бланке: 3 2 1 0 1 2 3")));
         QVERIFY(rest.contains(QStringLiteral("Клавиша: 1 2 3 4 5 6 7")));
         QVERIFY(rest.contains(QStringLiteral("клавиша 0 или Delete вводит «нет ответа»")));
+        QVERIFY(rest.contains(QStringLiteral("Двойной ввод («Тест» → «Двойной ввод»): каждый бланк вводится дважды")));
+        QVERIFY(rest.contains(QStringLiteral("Баллы появляются после этого.")));
     }
 };
 

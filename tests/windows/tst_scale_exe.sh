@@ -119,7 +119,7 @@ for dpi in 96 144 192; do
         fail "LogPixels $dpi: the window is ${win_w}x${win_h}, expected $scale times 450 x 250 (${want_w}x${want_h}) and a frame"
     fi
     shot start@"$scale"
-    menu_at 48 1   # "?", "О программе"
+    menu_at 48 3   # "?", "О программе" below the guide and the sheet
     if poll 10 find_named "О программе Тест ТУЛ"; then
         shoot_window "$found" about
         wmctrl -c "О программе Тест ТУЛ" 2>/dev/null

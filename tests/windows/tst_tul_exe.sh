@@ -5,6 +5,8 @@
 #    report.txt appears, empty, with the twentieth press and not before;
 #  - one sheet keyed with the digit keys (top row and keypad, US and AZERTY layouts) and
 #    Backspace: report.txt appears with the twentieth answer and not before;
+#  - one sheet keyed twice with «Двойной ввод», a slip in the first pass settled by the paper's
+#    answer: the results only then, and their scores those of the paper;
 #  - one on-screen respondent: the instruction, twenty items answered with the options and
 #    "Продолжить", the results;
 #  - the error box when a directory is named report.txt;
@@ -12,7 +14,7 @@
 # A screenshot of every screen goes to SHOTS-DIR.
 #
 # Usage: tst_tul_exe.sh PROGRAM-FOLDER WINE-PREFIX SHOTS-DIR
-# Needs: what winelib.sh needs, and xdotool, xwininfo, setxkbmap and ImageMagick's import.
+# Needs: what winelib.sh needs, and xdotool, xwininfo, setxkbmap and ImageMagick's import and convert.
 set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
 source "$here/winelib.sh"
@@ -32,7 +34,7 @@ shots=$(readlink -f "$shots")
 tul_pid=""
 wine_work_end() { [ -z "$tul_pid" ] || kill "$tul_pid" 2>/dev/null; }
 wine_work tul-exe
-wine_session "$(readlink -f "$2")" || die "no X server with a window manager"
+wine_session "$(readlink -m "$2")" || die "no X server with a window manager"
 
 start_tul() {   # start_tul WORKING-DIRECTORY
     wine_start_tul "$folder" "$1"
@@ -106,6 +108,59 @@ setxkbmap us
 shot 12-digits-results
 wmctrl -c "$title" 2>/dev/null || xdotool windowclose "$window" 2>/dev/null
 ends_with_zero "the close box after a sheet keyed by digits"
+
+# --- one sheet keyed twice, with a difference ----------------------------------------------
+# «Двойной ввод» on: the first pass has a slip on item 9, the second is right; no results after
+# either pass, the difference comes up and is settled by the paper's answer, and then the
+# results come. Their scores are checked against the same paper keyed once, and the slipped pass
+# keyed once, in the same window: pixel for pixel the paper's, and not the slip's.
+mkdir -p "$work/double"
+start_tul "$work/double"
+menu 2  # «Ввод с бланков»
+menu 2  # «Двойной ввод», below the greyed «Ввод с бланков» (which the arrows reach on Windows)
+paper=(5 2 6 3 4 1 7 2 5 3 6 4 2 5 1 7 3 6 2 4)
+slipped=("${paper[@]}")
+slipped[8]=7
+scores_shot() {  # the six scores of the results screen, left of the lines beside them
+    sleep 0.8
+    import -window root -crop "200x110+$((client_x + 45))+$((central_y + 30))" +repage "$work/$1.png" 2>/dev/null
+}
+press_keys "${slipped[@]}"
+sleep 1
+shot 13-double-second-pass
+[ ! -e "$work/double/report.txt" ] && ok "double entry: after the first pass no results, the sheet is keyed again" ||
+    fail "double entry: report.txt appeared after the first pass"
+press_keys "${paper[@]}"
+sleep 1
+shot 14-double-difference
+[ ! -e "$work/double/report.txt" ] && ok "double entry: the passes differ, no results before the difference is settled" ||
+    fail "double entry: report.txt appeared before the difference was settled"
+press_keys "${paper[8]}"
+if poll 10 test -f "$work/double/report.txt"; then
+    ok "double entry: the difference settled by the paper's answer shows the results"
+else
+    fail "double entry: no results after the difference was settled"
+fi
+scores_shot settled
+shot 15-double-results
+menu 2        # «Двойной ввод» off again
+click 225 172 # «Следующий испытуемый»
+press_keys "${paper[@]}"
+scores_shot paper
+click 225 172
+press_keys "${slipped[@]}"
+scores_shot slip
+pixels() { convert "$work/$1.png" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+if [ "$(pixels settled)" = "$(pixels paper)" ] && [ "$(pixels paper)" != "$(pixels slip)" ]; then
+    ok "double entry: the settled sheet scores as the paper keyed once, not as the slipped pass"
+else
+    fail "double entry: the settled sheet's scores ($(pixels settled)) are not the paper's ($(pixels paper)), or the slip's ($(pixels slip)) do not differ"
+    cp "$work/settled.png" "$shots/double-scores-settled.png"
+    cp "$work/paper.png" "$shots/double-scores-paper.png"
+    cp "$work/slip.png" "$shots/double-scores-slip.png"
+fi
+wmctrl -c "$title" 2>/dev/null || xdotool windowclose "$window" 2>/dev/null
+ends_with_zero "the close box after a sheet keyed twice"
 
 # --- one on-screen respondent ---------------------------------------------------------------
 mkdir -p "$work/onscreen"

@@ -322,7 +322,8 @@ private:
             return pad + TextHeight(note.title, titleFont, inner, flags) + Units(1) +
                    TextHeight(note.keying, body, inner, flags) + Units(1) + 2 * rowHeight + Units(1) +
                    TextHeight(note.noAnswer, body, inner, flags) + Units(0.6) +
-                   TextHeight(note.correcting, body, inner, flags) + pad;
+                   TextHeight(note.correcting, body, inner, flags) + Units(0.6) +
+                   TextHeight(note.doubleEntry, body, inner, flags) + pad;
         };
         y_ += Units(3);
         if (height() > Room()) {
@@ -363,6 +364,8 @@ private:
         paragraph(note.noAnswer, body);
         y += Units(0.6);
         paragraph(note.correcting, body);
+        y += Units(0.6);
+        paragraph(note.doubleEntry, body);
         y_ += boxHeight;
     }
 

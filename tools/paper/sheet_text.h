@@ -41,7 +41,7 @@ inline QString RightColumnTitle() { return QStringLiteral("Утверждени�
 constexpr int ScaleDigit(int position) { return position < 3 ? 3 - position : position - 3; }
 
 struct OperatorNoteText {
-    QString title, keying, circledCaption, keyCaption, noAnswer, correcting;
+    QString title, keying, circledCaption, keyCaption, noAnswer, correcting, doubleEntry;
 };
 
 inline OperatorNoteText OperatorNoteContent()
@@ -58,6 +58,10 @@ inline OperatorNoteText OperatorNoteContent()
         QStringLiteral("Backspace возвращает на одно утверждение назад, и следующее нажатие вводит его ответ заново; "
                        "на экране результатов Backspace возвращает к двадцатому утверждению. «Следующий испытуемый» "
                        "начинает новый бланк."),
+        QStringLiteral(
+            "Двойной ввод («Тест» → «Двойной ввод»): каждый бланк вводится дважды подряд, второй раз снова с "
+            "первой строки. Где вводы разошлись, программа показывает строку и оба ответа: введите ответ, "
+            "обведённый в бланке (Backspace — к предыдущему расхождению). Баллы появляются после этого."),
     };
 }
 

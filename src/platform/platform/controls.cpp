@@ -236,6 +236,10 @@ Button::Button(QWidget* parent) : QPushButton(parent)
 {
     setAutoDefault(false);  // no button is the window's default or cancel button
     setDefault(false);
+    // A hold is for the screen that has just come up; once the button is clicked, that screen is
+    // left, and the screen the button goes on to (the same button may stay) takes keys at once.
+    // Connected first, before any handler: a handler that holds the keys again has the last word.
+    connect(this, &QAbstractButton::clicked, this, [this] { keysHeldUntil_ = 0; });
 }
 
 namespace {

@@ -104,7 +104,7 @@ public:
 
     // For the next `milliseconds`, the keys that press a button (Space, Enter) do nothing on
     // it: a key typed ahead, meant for the screen before, does not press a button that has only
-    // just come up. A click still presses it. 0 ends the hold at once.
+    // just come up. A click still presses it, and ends the hold. 0 ends the hold at once.
     void HoldKeys(int milliseconds);
     bool KeysHeld() const;
 

@@ -153,13 +153,18 @@ void DescribeControls(std::span<const SpeechDesign> speech, QWidget* window)
             QStringList captions;
             for (const Label* label : context)
                 captions << label->Caption();
-            if (format.isEmpty() || captions.contains(QString())) {
+            if (format.isEmpty() || captions.first().isEmpty()) {
                 SetDescription(control, description);
                 return;
             }
+            // A second label with nothing in it reads as nothing, the space after it too.
+            QString shape = format;
+            if (captions.size() == 2 && captions[1].isEmpty())
+                shape.replace(QStringLiteral("%2 "), QString()).replace(QStringLiteral("%2"), QString());
             // One pass over the format: a caption that holds "%2" is read as it stands.
-            const QString filled =
-                captions.size() == 1 ? format.arg(captions[0]) : format.arg(captions[0], captions[1]);
+            const QString filled = captions.size() == 2 && shape.contains(QStringLiteral("%2"))
+                                       ? shape.arg(captions[0], captions[1])
+                                       : shape.arg(captions[0]);
             SetDescription(control, description.isEmpty() ? filled : description + u' ' + filled);
         };
         describe();

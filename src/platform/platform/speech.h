@@ -16,8 +16,8 @@ namespace tul::platform {
 
 // How a control reads to a screen reader, beside what it shows: a name, and a description of
 // what it means. `context` completes the description with the current captions of up to two
-// labels ("%1", "%2"), kept up to date as those captions change and left out while any of
-// them is empty.
+// labels ("%1", "%2"), kept up to date as those captions change; left out while the first is
+// empty, while an empty second one reads as nothing.
 //
 // A label's spoken name can follow its caption instead: `reading` makes the name from the
 // caption, and is asked again on every change of the caption. Without it, the name is

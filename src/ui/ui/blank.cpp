@@ -1,6 +1,5 @@
 // Blank-entry mode: an operator keys in paper answer sheets, one button press per item.
 
-#include "platform/speech.h"
 #include "questionnaire/answers.h"
 #include "ui/tul.h"
 
@@ -39,7 +38,7 @@ void ShowPassLine(const QString& line)
     SetHeight(form.Box2, line.isEmpty() ? AnswerBoxHeight : AnswerBoxHeightWithPass);
 }
 
-QString SecondPassLine() { return QStringLiteral("Второй ввод: введите этот же бланк ещё раз"); }
+QString SecondPassLine() { return QStringLiteral("Второй ввод: введите этот же бланк ещё раз."); }
 
 // An answer as the paper shows it: the circled digit and its side.
 QString AsOnPaper(AnswerCode code)
@@ -75,7 +74,6 @@ void StartSecondPass()
     CurrentItem = 1;
     ShowItemNumber();
     ShowPassLine(SecondPassLine());
-    platform::Announce(&form, QStringLiteral("Второй ввод: введите этот же бланк ещё раз, с первого утверждения."));
 }
 
 }  // namespace
@@ -116,7 +114,6 @@ void ShowDifference()
                              .arg(check.Differences().size())
                              .arg(AsOnPaper(check.FirstPass()[item]), AsOnPaper(check.SecondPass()[item]));
     ShowPassLine(line);
-    platform::Announce(&form, QStringLiteral("Утверждение № %1. ").arg(item) + line);
 }
 
 // Takes back the last answer of the sheet being keyed: the item before comes back, with no
@@ -243,6 +240,13 @@ void TtulForm::FormBackspaceKeyDown()
             Check.reset();
         }
     }
+}
+
+bool TtulForm::SheetChecked() const { return SheetPass != Pass::First && Check.has_value() && Check->Settled(); }
+
+std::uint8_t TtulForm::SettledItems() const
+{
+    return SheetChecked() ? static_cast<std::uint8_t>(Check->Differences().size()) : std::uint8_t{0};
 }
 
 bool TtulForm::SheetPending() const { return BlankEntryMode() && Visible(Box3) && Visible(next1); }

@@ -84,13 +84,11 @@ void RunReportStepOffThread()
 // once and on screen.
 QString CheckLine(const TtulForm& form)
 {
-    switch (form.SheetPass) {
-    case TtulForm::Pass::First: return {};
-    case TtulForm::Pass::Second: return QStringLiteral("Проверен двойным вводом: расхождений нет");
-    case TtulForm::Pass::Settling:
-        return QStringLiteral("Проверен двойным вводом, исправлено: %1").arg(form.Check->Differences().size());
-    }
-    return {};
+    if (!form.SheetChecked())
+        return {};
+    if (form.SettledItems() == 0)
+        return QStringLiteral("Проверен двойным вводом: расхождений нет");
+    return QStringLiteral("Проверен двойным вводом, исправлено: %1").arg(form.SettledItems());
 }
 
 }  // namespace

@@ -110,8 +110,10 @@ constexpr const char* RightContext = "Правое утверждение: %1";
 constexpr const char* BothContext = "Слева: %1 Справа: %2";
 constexpr const char* ItemContext = "%1.";
 // The answer box takes the focus when a sheet's item comes up, so that a screen reader reads
-// which item is keyed and how; no answer button has it, so that no stray key keys an answer.
-constexpr const char* AnswerBoxContext = "%1. Клавиши 1–7 вводят ответ по порядку кнопок слева направо, "
+// which item is keyed, the line below the buttons (the second pass, or the difference to
+// settle with both answers) and how to key; no answer button has it, so that no stray key keys
+// an answer.
+constexpr const char* AnswerBoxContext = "%1. %2 Клавиши 1–7 вводят ответ по порядку кнопок слева направо, "
                                          "0 или Delete — нет ответа, Backspace — вернуться назад.";
 constexpr const char* NoAnswerMeaning = "Ответ в бланке не отмечен или отмечен неясно.";
 constexpr const char* WindowMeaning =
@@ -138,7 +140,7 @@ const SpeechDesign MainWindowSpeech[] = {
     {"next",     nullptr,            "С инструкции — к первому утверждению, с результатов — к следующему испытуемому."},
     {"next1",    nullptr,            "Ввод следующего бланка с первого утверждения."},
     {"next3",    nullptr,            "Запомнить ответ и перейти к следующему утверждению, после двадцатого — к результатам."},
-    {"Box2",     nullptr,            nullptr,          AnswerBoxContext, {"blankLabel"}},
+    {"Box2",     nullptr,            nullptr,          AnswerBoxContext, {"blankLabel", "passLab"}},
     {"B1",       ScaleNames[0],      ScaleMeanings[0], ItemContext,  {"blankLabel"}},
     {"B2",       ScaleNames[1],      ScaleMeanings[1], ItemContext,  {"blankLabel"}},
     {"B3",       ScaleNames[2],      ScaleMeanings[2], ItemContext,  {"blankLabel"}},

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cstdint>
 #include <optional>
 
 namespace tul::ui {
@@ -141,6 +142,11 @@ public:
     Pass SheetPass = Pass::First;
     AnswerSheet FirstPass;
     std::optional<SheetCheck> Check;
+    // The check of the sheet whose results are shown, for the row it makes: whether it was keyed
+    // twice and its passes compared, and how many items differed and were settled against the
+    // paper (0 for equal passes and for a sheet keyed once).
+    bool SheetChecked() const;
+    std::uint8_t SettledItems() const;
 
 private:
     // tul.cpp
