@@ -401,7 +401,7 @@ void tst_ScreenReader::doubleEntryIsHeard()
     QVERIFY(heardOnce(listener.Spoken(), difference(2, 20)));
     Key(Qt::Key_4);  // the paper's answer of item 20
     heard = listener.Spoken();
-    QVERIFY2(heardOnce(heard, "Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(paper)).chopped(1) +
+    QVERIFY2(heardOnce(heard, "Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(paper), 1).chopped(1) +
                                   ". Проверен двойным вводом, исправлено: 2." + GoOnToNextSheet),
              qPrintable(heard.join(" | ")));
     // Backspace on the results: the last difference again, the focus back on the answer box.
@@ -426,7 +426,7 @@ void tst_ScreenReader::equalPassesAreHeardChecked()
         Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
     listener.Spoken();
     Key(static_cast<Qt::Key>(Qt::Key_0 + sheet[19].digitValue()));
-    QCOMPARE(listener.Spoken(), QStringList{"Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(sheet)) +
+    QCOMPARE(listener.Spoken(), QStringList{"Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(sheet), 1) +
                                             " Проверен двойным вводом: расхождений нет." + GoOnToNextSheet});
 }
 
