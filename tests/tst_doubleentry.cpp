@@ -7,7 +7,11 @@
 #include "uifixtures.h"
 #include "workdir.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -63,6 +67,38 @@ bool DifferenceShown(const ui::TtulForm& form)
 
 int ItemShown(const ui::TtulForm& form) { return form.blankLabel->Caption().section(u' ', -1).toInt(); }
 
+// Answers the question that closing in the middle of a sheet asks, once it comes up, with the
+// button of that name; keeps what it said. Nothing is pressed while no such question shows.
+class CloseQuestion {
+public:
+    explicit CloseQuestion(const char* button) : button_(button)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != "closeMidSheet")
+                return;
+            said_ = box->text() + u'\n' + box->informativeText();
+            defaultButton_ = box->defaultButton() ? box->defaultButton()->objectName() : QString();
+            if (auto* press = box->findChild<QAbstractButton*>(button_))
+                press->click();
+            timer_.stop();
+        });
+        timer_.start(10);
+    }
+    QString Said() const { return said_; }
+    QString DefaultButton() const { return defaultButton_; }
+
+private:
+    QString button_;
+    QTimer timer_;
+    QString said_, defaultButton_;
+};
+
+QString SheetScreen(const ui::TtulForm& form)
+{
+    return QString("%1 | %2 | %3").arg(form.blankLabel->Caption(), form.passLab->Caption()).arg(form.Box2->isVisible());
+}
+
 }  // namespace
 
 class tst_DoubleEntry : public QObject {
@@ -79,6 +115,8 @@ private slots:
     void backspaceFromTheSecondPassToTheFirst();
     void backspaceOnTheResultsOfASettledSheet();
     void leavingDoubleEntryInTheSecondPassKeepsTheFirst();
+    void closingMidSheetAsks_data();
+    void closingMidSheetAsks();
     void randomSlipsAlwaysSettleToThePaper_data();
     void randomSlipsAlwaysSettleToThePaper();
 
@@ -324,6 +362,61 @@ void tst_DoubleEntry::leavingDoubleEntryInTheSecondPassKeepsTheFirst()
     QCOMPARE(ResultCaptions(form), CaptionsWithScores(ScoresOf(first), true));
     QVERIFY(!form.SheetChecked());
     QCOMPARE(form.SettledItems(), 0);
+}
+
+void tst_DoubleEntry::closingMidSheetAsks_data()
+{
+    QTest::addColumn<bool>("twice");     // «Двойной ввод» on
+    QTest::addColumn<QString>("keys");   // the digits keyed after «Ввод с бланков»
+    QTest::addColumn<QString>("where");  // what the question says of the sheet; empty: no question
+    const QString sheet(20, u'4');
+    QTest::addRow("the first pass begun") << true << "4444"
+                                          << "Идёт первый ввод бланка, утверждение № 5.";
+    QTest::addRow("the second pass") << true << sheet + "44"
+                                     << "Идёт второй ввод бланка, утверждение № 3.";
+    QTest::addRow("settling a difference") << true << sheet + sheet.left(19) + "7"
+                                           << "Идёт сверка бланка с первым вводом: расхождение 1 из 1.";
+    QTest::addRow("a sheet not begun") << true << ""
+                                       << "";
+    QTest::addRow("the results of a checked sheet") << true << sheet + sheet << "";
+    QTest::addRow("a sheet keyed once, begun") << false << "4444"
+                                               << "";
+}
+
+// Closing in the middle of a sheet being keyed twice asks first; «Отмена», the default, keeps
+// the window and the sheet where they were, «Закрыть» closes. Where nothing half-checked would be
+// lost, the window closes without a question.
+void tst_DoubleEntry::closingMidSheetAsks()
+{
+    QFETCH(bool, twice);
+    QFETCH(QString, keys);
+    QFETCH(QString, where);
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    if (twice)
+        QVERIFY(Choose(form.doubleEntry));
+    QVERIFY(Choose(form.blank));
+    for (const QChar digit : keys)
+        Key(form, digit.digitValue());
+    const QString screen = SheetScreen(form);
+    if (!where.isEmpty()) {
+        CloseQuestion cancel("cancel");
+        QVERIFY(!form.close());
+        QCOMPARE(cancel.Said(), "Бланк не проверен до конца. Закрыть программу?\n" + where +
+                                    " Ответы этого бланка не будут записаны; бланки, введённые раньше, это не "
+                                    "затрагивает.");
+        QCOMPARE(cancel.DefaultButton(), QString("cancel"));
+        QVERIFY(form.isVisible());
+        QCOMPARE(SheetScreen(form), screen);
+        Key(form, 4);  // and the sheet goes on
+        QVERIFY(SheetScreen(form) != screen);
+        Backspace(form);
+        QCOMPARE(SheetScreen(form), screen);
+    }
+    CloseQuestion close("closeAnyway");
+    QVERIFY(form.close());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(close.Said().isEmpty(), where.isEmpty());
 }
 
 void tst_DoubleEntry::randomSlipsAlwaysSettleToThePaper_data()

@@ -1165,11 +1165,29 @@ def keyboard_fast_sheets(binary):
     finally:
         tul.close()
 
+def close_question(tul):
+    """The question that closing in the middle of a sheet keyed twice asks, while it shows."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.get_process_id() != tul.process.pid:
+            continue
+        for window in app:
+            if window is not None and window.getRole() != pyatspi.ROLE_FRAME and showing(window) and \
+                    find_one(window, pyatspi.ROLE_LABEL, "Бланк не проверен до конца. Закрыть программу?"):
+                return window
+    return None
+
+
+def focused_button(window):
+    return next((fresh(acc).name for acc in walk(window) if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                 and states(acc).contains(pyatspi.STATE_FOCUSED)), None)
+
+
 def keyboard_double_entry(binary):
     """Double entry by real keys: a sheet keyed twice alike; a sheet with no answer on items 5
     and 17 (0, the keypad's 0 and Delete) and a slip in each pass, one of them a no-answer,
     settled to the paper's answers with Backspace in the middle of the settling; and «Двойной
-    ввод» taken off in the middle of a second pass, by keys in the menu. What a screen reader
+    ввод» taken off in the middle of a second pass, by keys in the menu. Closing in the middle of
+    a second pass asks: Escape keeps the sheet, «Закрыть» ends the program. What a screen reader
     hears of it is screen_reader_double_entry's."""
     equal = "52637415263741526374"
     paper = "26150726153726150726"             # no answer on items 5 and 17
@@ -1215,7 +1233,10 @@ def keyboard_double_entry(binary):
         (ok if tul.pass_line() == first_difference else fail)("Backspace goes back to the first difference")
         keys(tul, paper[3], "blank-entry screen, item 15")
         keys(tul, "Return KP_Enter", "blank-entry screen, item 15")  # keys nothing
-        keys(tul, paper[14], "results screen")
+        keys(tul, paper[14] + " Return", "results screen")  # Return typed ahead: the results stay
+        time.sleep(0.3)
+        (ok if screen_of(tul).startswith("results screen") else fail)(
+            "Return typed right after the last difference does not skip the results: " + screen_of(tul))
         scores = scores_of(paper)
         (ok if scores.count(NOT_SCORED) == 3 else fail)("the paper leaves three scores out: %s" % scores)
         check_results(tul, scores, True, "two differences settled to the paper")
@@ -1231,6 +1252,16 @@ def keyboard_double_entry(binary):
             type_keys(digit)
         poll("the second pass", lambda: tul.pass_line() is not None and tul.item_number() == 1)
         keys(tul, "1 2 3", "blank-entry screen, item 4")
+        type_only("alt+F4", "the window manager asks the main window to close")
+        asked = poll("the question on closing", lambda: close_question(tul))
+        (ok if focused_button(asked) == "Отмена" else fail)(
+            "closing in the second pass asks first, the focus on %r" % focused_button(asked))
+        shot("double-entry-close-question")
+        type_only("Escape", "the question is answered «Отмена»")
+        poll("the question to close", lambda: close_question(tul) is None)
+        keys(tul, "", "blank-entry screen, item 4")
+        (ok if tul.pass_line().startswith("Второй ввод") else fail)("Escape keeps the window and the sheet, item 4 "
+                                                                     "of its second pass")
         keys(tul, "F10 Down", "menu open at «Двойной ввод»")
         keys(tul, "Return", "results screen")  # taken off in the middle of the second pass
         check_results(tul, scores_of(first), True, "double entry left in the second pass: the first pass stands")
@@ -1243,9 +1274,25 @@ def keyboard_double_entry(binary):
         poll("the results", tul.results)
         (ok if tul.pass_line() is None and tul.checked() is None else fail)(
             "off again, the next sheet is keyed once: " + screen_of(tul))
-        type_only("alt+F4", "the window manager closes the main window")
+        time.sleep(RESULTS_HOLD)
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        keys(tul, "F10 Down", "menu open at «Двойной ввод»")
+        keys(tul, "Return", "blank-entry screen, item 1; " + ON_THE_BOX)
+        for digit in equal:
+            type_keys(digit)
+        poll("the second pass", lambda: tul.pass_line() is not None and tul.item_number() == 1)
+        keys(tul, "5", "blank-entry screen, item 2")
+        type_only("alt+F4", "the window manager asks the main window to close")
+        asked = poll("the question on closing", lambda: close_question(tul))
+        for _ in range(3):
+            if focused_button(asked) == "Закрыть":
+                break
+            type_keys("Tab")
+            time.sleep(0.2)
+        (ok if focused_button(asked) == "Закрыть" else fail)("Tab reaches «Закрыть» in the question")
+        type_only("space", "«Закрыть» closes the main window")
         code = tul.wait_exit()
-        (ok if code == 0 else fail)("Alt+F4 through the window manager ends tul with exit code %d" % code)
+        (ok if code == 0 else fail)("«Закрыть» in the second pass ends tul with exit code %d" % code)
     except Abort as error:
         print("# the screen was: " + screen_of(tul))
         raise error

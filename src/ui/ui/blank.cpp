@@ -1,7 +1,12 @@
 // Blank-entry mode: an operator keys in paper answer sheets, one button press per item.
 
+#include "platform/application.h"
 #include "questionnaire/answers.h"
 #include "ui/tul.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <array>
 #include <cstddef>
@@ -250,6 +255,54 @@ std::uint8_t TtulForm::SettledItems() const
 }
 
 bool TtulForm::SheetPending() const { return BlankEntryMode() && Visible(Box3) && Visible(next1); }
+
+// A sheet in the middle of its double entry (begun, and not yet on its results) is not
+// recorded when the program closes: nothing half-checked counts. Closing then asks, as for
+// results that would be lost; «Отмена», the default, keeps the sheet where it is.
+bool TtulForm::MayCloseMidSheet()
+{
+    if (!Visible(Box2))
+        return true;
+    QString where;
+    switch (SheetPass) {
+    case Pass::First:
+        if (!doubleEntry->isChecked() || CurrentItem <= 1)
+            return true;
+        where = QStringLiteral("Идёт первый ввод бланка, утверждение № %1.").arg(CurrentItem);
+        break;
+    case Pass::Second: where = QStringLiteral("Идёт второй ввод бланка, утверждение № %1.").arg(CurrentItem); break;
+    case Pass::Settling:
+        where = QStringLiteral("Идёт сверка бланка с первым вводом: расхождение %1 из %2.")
+                    .arg(Check->Position() + 1)
+                    .arg(Check->Differences().size());
+        break;
+    }
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("Бланк не проверен до конца. Закрыть программу?"), QMessageBox::NoButton, this);
+    box.setObjectName("closeMidSheet");
+    box.setWindowRole(QStringLiteral("closeMidSheet"));  // how a test of the real program finds it
+    box.setInformativeText(where + QStringLiteral(" Ответы этого бланка не будут записаны; бланки, введённые раньше, "
+                                                  "это не затрагивает."));
+    QPushButton* close = box.addButton(QStringLiteral("Закрыть"), QMessageBox::DestructiveRole);
+    close->setObjectName("closeAnyway");
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    cancel->setObjectName("cancel");
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == close;
+}
+
+void TtulForm::closeEvent(QCloseEvent* event)
+{
+    bool mayClose = true;
+    platform::RunGuarded([&] { mayClose = MayCloseMidSheet(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    Form::closeEvent(event);
+}
 
 void TtulForm::next1Click()
 {

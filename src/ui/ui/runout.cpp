@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -37,8 +36,8 @@ void TtulForm::HoldShownSheet(tul::EntryMode mode, const AnswerSheet& positions)
     row.Result = ScoreSheet(positions);
     row.Recorded = Now();  // the time the results came up, which the row keeps
     // A sheet keyed twice: the passes agreed, or their differences were settled to the paper.
-    row.DoubleChecked = SheetPass != Pass::First;
-    row.Settled = SheetPass == Pass::Settling && Check ? static_cast<std::uint8_t>(Check->Differences().size()) : 0;
+    row.DoubleChecked = SheetChecked();
+    row.Settled = SettledItems();
     shownSheet_ = row;
     shownHeld_ = true;
     numberLab->SetCaption(QStringLiteral("Испытуемый № %1").arg(row.Number));

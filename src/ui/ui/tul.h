@@ -148,6 +148,10 @@ public:
     bool SheetChecked() const;
     std::uint8_t SettledItems() const;
 
+protected:
+    // blank.cpp: closing in the middle of a sheet being keyed twice asks first.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // tul.cpp
     void BuildMenu();
@@ -158,6 +162,7 @@ private:
     void OptionClick(platform::RadioButton* option, int code);
     // blank.cpp
     void AnswerButtonClick(int code);
+    bool MayCloseMidSheet();
     // runout.cpp
     void FollowRecord();
 
