@@ -90,18 +90,34 @@ has_lines() { [ "$(file_lines "$1")" -ge "$2" ]; }
 # mode from the menu. Returns 1 if any step does not come about.
 start_run() {
     local csv=$1
+    rm -rf "$work/home/.config" "$work/home/.cache"  # each run as a first one: no dialog state kept
     (cd "$work/cwd" && exec "${guard[@]}" "$tul" >"$work/tul.log" 2>&1) &
     tul_pid=$!
     poll 15 find_window || { echo "no window"; return 1; }
     sleep 0.3
     xdotool windowactivate --sync "$client" 2>/dev/null
-    xdotool key --window "$client" ctrl+s
+    # A real key press (not one sent to the window), so that the dialog it opens is the window
+    # the user last worked in, which the window manager gives the focus.
+    xdotool key ctrl+s
     poll 10 has_window "Сохранять результаты сеанса в файл" || { echo "no file dialog"; return 1; }
     sleep 0.3
     # The keys go to the dialog only once it is the active window: on a busy machine it may be
     # mapped well before.
+    local dialog
+    for dialog in $(xdotool search --onlyvisible --pid "$tul_pid" --name "^Сохранять результаты сеанса в файл\$" 2>/dev/null); do
+        xdotool windowactivate "$dialog" 2>/dev/null
+    done
     poll 5 eval '[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Сохранять результаты сеанса в файл" ]' ||
-        { echo "the file dialog is not the active window"; return 1; }
+        {
+            echo "the file dialog is not the active window: $(xdotool getactivewindow getwindowname 2>&1)"
+            local w
+            for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+                echo "  window $w pid $(xdotool getwindowpid "$w" 2>/dev/null) (tul $tul_pid): $(xdotool getwindowname "$w" 2>/dev/null)"
+            done
+            echo "  active $(xdotool getactivewindow 2>/dev/null)"
+            [ -n "$shots_dir" ] && import -window root -strip "$shots_dir/no-dialog-$(basename "$csv").png"
+            return 1
+        }
     # The dialog opens in the working folder with its name field focused: the name alone will do.
     xdotool key --delay 20 ctrl+a
     xdotool type --delay 20 "$(basename "$csv")"
@@ -130,6 +146,43 @@ stop_run() {
     tul_pid=""
 }
 
+# --- Sheets keyed twice, their differences settled ---------------------------------------------
+python3 "$check" double 6 25 >"$work/double"
+python3 "$check" keys "$work/double" >"$work/double-keys"
+csv="$work/cwd/double.csv"
+if start_run "$csv"; then
+    # «Выполнить» is gone from the menu now and «Ввод с бланков» greyed in its place: the item
+    # below it, where «Ввод с бланков» was, is «Двойной ввод».
+    click 20 10; poll 5 menu_open; sleep 0.2
+    click 50 50; poll 5 menu_closed; sleep 0.2
+    n=0
+    total=$(wc -l <"$work/double")
+    while read -r keys; do
+        n=$((n + 1))
+        key_sheet "$keys"
+        if [ "$n" -eq 2 ]; then
+            sleep 0.4
+            xclip -selection clipboard -i /dev/null
+            xdotool key ctrl+c
+            sleep 0.3
+            xclip -o -selection clipboard -t text/plain >"$work/clip2.txt" 2>/dev/null
+            if out=$(python3 "$check" tsv "$work/clip2.txt" "$work/double" 2); then ok "Ctrl+C on a settled sheet: $out"
+            else fail "Ctrl+C on a settled sheet: $out ($(head -c 300 "$work/clip2.txt"))"; fi
+        fi
+        sleep 0.05
+        next_sheet
+        sleep 0.05
+    done <"$work/double-keys"
+    poll 10 has_lines "$csv" $((total + 1))
+    stop_run
+    if out=$(python3 "$check" file "$csv" "$work/double"); then
+        ok "double entry: the file holds the $out sheets as the paper has them, each checked, the items settled counted"
+    else fail "double entry, the file: $out"; fi
+else
+    fail "the double-entry run could not be started; tul said: $(cat "$work/tul.log"); in its folder: $(ls "$work/cwd")"
+    stop_run
+fi
+
 # --- A keyed run, the clipboard, and LibreOffice reading the file --------------------------------
 python3 "$check" sheets "$sheets" 24 >"$work/sheets"
 csv="$work/cwd/run.csv"
@@ -143,7 +196,7 @@ if start_run "$csv"; then
             sleep 0.4
             shot "$client" results-number.png
             xclip -selection clipboard -i /dev/null
-            xdotool key --window "$client" ctrl+c
+            xdotool key ctrl+c
             sleep 0.3
             xclip -o -selection clipboard -t text/plain >"$work/clip.txt" 2>/dev/null
             if out=$(python3 "$check" tsv "$work/clip.txt" "$work/sheets" 1); then ok "Ctrl+C on the results: text/plain, $out"
@@ -164,7 +217,7 @@ if start_run "$csv"; then
     # The last sheet is on its results screen: not in the file until the operator goes on.
     [ "$(file_lines "$csv")" -eq "$sheets" ] && ok "the last sheet, on its results screen, is not in the file yet" ||
         fail "$(file_lines "$csv") lines in the file with the last sheet on its results screen, $sheets expected"
-    xdotool key --window "$client" ctrl+r
+    xdotool windowactivate --sync "$client" 2>/dev/null; xdotool key ctrl+r
     if poll 10 has_window "Результаты сеанса"; then
         session=$(window_named "Результаты сеанса")
         sleep 0.5
@@ -194,43 +247,6 @@ if start_run "$csv"; then
     else fail "LibreOffice did not convert the file: $(cat "$work/lo.log")"; fi
 else
     fail "the run could not be started: see $(cat "$work/tul.log")"
-    stop_run
-fi
-
-# --- Sheets keyed twice, their differences settled ---------------------------------------------
-python3 "$check" double 6 25 >"$work/double"
-python3 "$check" keys "$work/double" >"$work/double-keys"
-csv="$work/cwd/double.csv"
-if start_run "$csv"; then
-    # «Выполнить» is gone from the menu now and «Ввод с бланков» greyed in its place: the item
-    # below it, where «Ввод с бланков» was, is «Двойной ввод».
-    click 20 10; poll 5 menu_open; sleep 0.2
-    click 50 50; poll 5 menu_closed; sleep 0.2
-    n=0
-    total=$(wc -l <"$work/double")
-    while read -r keys; do
-        n=$((n + 1))
-        key_sheet "$keys"
-        if [ "$n" -eq 2 ]; then
-            sleep 0.4
-            xclip -selection clipboard -i /dev/null
-            xdotool key --window "$client" ctrl+c
-            sleep 0.3
-            xclip -o -selection clipboard -t text/plain >"$work/clip2.txt" 2>/dev/null
-            if out=$(python3 "$check" tsv "$work/clip2.txt" "$work/double" 2); then ok "Ctrl+C on a settled sheet: $out"
-            else fail "Ctrl+C on a settled sheet: $out ($(head -c 300 "$work/clip2.txt"))"; fi
-        fi
-        sleep 0.05
-        next_sheet
-        sleep 0.05
-    done <"$work/double-keys"
-    poll 10 has_lines "$csv" $((total + 1))
-    stop_run
-    if out=$(python3 "$check" file "$csv" "$work/double"); then
-        ok "double entry: the file holds the $out sheets as the paper has them, each checked, the items settled counted"
-    else fail "double entry, the file: $out"; fi
-else
-    fail "the double-entry run could not be started; tul said: $(cat "$work/tul.log"); in its folder: $(ls "$work/cwd")"
     stop_run
 fi
 
