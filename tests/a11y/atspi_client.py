@@ -26,7 +26,9 @@ ends the program from its menu.
                  a FIFO named report.txt in each, keys a sheet and reads the error box: the
                  line as the label, the box's description and the reader tell it, the label
                  inside the box and the box on the screen with no text cut off, no link, and
-                 clicks all over the line that start no process.
+                 clicks all over the line that start no process; then the working folder
+                 removed under the running program (the box says it is gone) and made again
+                 (the last answer pressed again scores the sheet).
 
 The scores a sheet must give are worked out here, from the questionnaire's keys written again.
 With TUL_SHOTS_DIR set, the keyboard run keeps screenshots of the focus on an option there.
@@ -1553,6 +1555,48 @@ def folder_names(binary):
         subprocess.run(["rm", "-rf", root], check=False)
 
 
+def folder_removed_and_made_again(binary):
+    """The working folder removed while tul runs, as a stick pulled out: the box says the folder is
+    gone; made again under the same name, the last answer pressed again scores the sheet there."""
+    root = tempfile.mkdtemp(prefix="tul-gone-")
+    folder = os.path.join(root, "Мои тесты")
+    os.mkdir(folder)
+    tul = Tul(binary, enter=lambda: os.chdir(folder))
+    try:
+        sheet, scores = SHEETS[0]
+        tul.choose_from_menu("Тест", "Ввод с бланков")
+        poll("item 1 of a sheet", lambda: tul.item_number() == 1)
+        answer_box = tul.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
+        caption = next(a for a in find_all(answer_box, pyatspi.ROLE_LABEL)
+                       if fresh(a).name.startswith("Утверждение № "))
+        buttons = {code: poll("the answer button %d" % code, lambda: tul.button(SCALE_NAMES[code])) for code in
+                   range(1, 8)}
+        for item, digit in enumerate(sheet[:19], start=1):
+            do_action(buttons[int(digit)], "Press")
+            poll("item %d" % (item + 1), lambda: fresh(caption).name == "Утверждение № %d" % (item + 1))
+        subprocess.run(["rm", "-rf", folder], check=True)
+        for attempt in ("the folder removed", "the folder still gone"):
+            do_action(buttons[int(sheet[19])], "Press")
+            box = poll("the error box", lambda: the_error_box(tul))
+            line = poll("the box's line", lambda: next((fresh(a).name for a in find_all(box, pyatspi.ROLE_LABEL)
+                                                        if "report.txt" in fresh(a).name), None))
+            gone = ("Не удалось создать файл report.txt в папке " + folder +
+                    ": папка удалена или недоступна. Ответы не потеряны: устраните причину и нажмите последний "
+                    "ответ ещё раз.")
+            (ok if as_read(line) == gone else fail)("%s: the box reads %r" % (attempt, as_read(line)))
+            do_action(poll("the box's button", lambda: find_one(box, pyatspi.ROLE_PUSH_BUTTON)), "Press")
+            poll("the box to close", lambda: the_error_box(tul) is None)
+        os.mkdir(folder)
+        do_action(buttons[int(sheet[19])], "Press")
+        poll("the results", tul.results)
+        check_results(tul, scores, False, "the folder made again, the last answer pressed again")
+        (ok if os.path.isfile(os.path.join(folder, "report.txt")) else fail)(
+            "report.txt made in the folder made again")
+    finally:
+        tul.close()
+        subprocess.run(["rm", "-rf", root], check=False)
+
+
 def ink_at_the_edges(rect):
     """How many dark pixels (the text's) lie in the last row and the last column of a rectangle of
     the screen, the text's own ends: a line cut off at a label's edge leaves some there."""
@@ -1657,7 +1701,7 @@ def main():
                               screen_reader_on_screen_by_focus],
             "keyboard": [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets, keyboard_on_screen,
                          keyboard_double_entry],
-            "folder-names": [folder_names],
+            "folder-names": [folder_names, folder_removed_and_made_again],
             "orca": [orca_reads]}[scenario]
     for run in runs:
         print("# --- " + run.__name__.replace("_", " "), flush=True)
