@@ -224,7 +224,14 @@ void tst_FolderNames::nameThroughTheBox_data()
     row("the longest name, 255 bytes", {QByteArray(127, 'x') + QByteArray("Ё") + QByteArray(126, 'y')});
     row("a name of 254 letters wider than any line", {QString(127, u'Ж').toUtf8()});
     QList<QByteArray> deep;
-    for (int i = 0; i < 18; ++i)  // past PATH_MAX (4096 bytes) on Linux
+#ifdef _WIN32
+    // Past MAX_PATH (260 characters), what Windows names in one go; wine would go on to the
+    // longest path of the Linux below it, and then hang as the test program ends.
+    constexpr int levels = 3;
+#else
+    constexpr int levels = 18;  // past PATH_MAX (4096 bytes)
+#endif
+    for (int i = 0; i < levels; ++i)
         deep << QString(120, QChar(u'а' + i)).toUtf8();
     row("a path longer than the system names in one go", deep);
     row("a right-to-left override", {"abc\u202Eтекст наоборот"});

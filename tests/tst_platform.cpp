@@ -6,11 +6,14 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/keyrepeat.h"
+#include "platform/reserve.h"
 #include "system.h"
 #include "uifixtures.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -66,6 +69,32 @@ private:
     std::function<void()> seen_;
 };
 
+#ifndef _WIN32
+// The address space this process has mapped, in bytes (POSIX: VmSize); -1 where it cannot be told.
+long long AddressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').front().toLongLong() * 1024;
+    return -1;
+}
+#endif
+
+// A self-sizing label that counts how often it is measured.
+class CountedLabel : public Label {
+public:
+    using Label::Label;
+    QSize sizeHint() const override
+    {
+        ++measured;
+        return Label::sizeHint();
+    }
+    mutable int measured = 0;
+};
+
 }  // namespace
 
 class tst_Platform : public QObject {
@@ -77,6 +106,7 @@ private slots:
     void exceptionDialogText();
     void escapedExceptionIsReportedAndTheLoopGoesOn_data();
     void escapedExceptionIsReportedAndTheLoopGoesOn();
+    void theReserveIsLentToEachBoxAndTakenBack();
 
     void radioButtonReportsOnlyBecomingSelected_data();
     void radioButtonReportsOnlyBecomingSelected();
@@ -92,6 +122,7 @@ private slots:
     void autoSizeLabelFollowsItsCaption();
     void hiddenLabelIsMeasuredWhenShown_data();
     void hiddenLabelIsMeasuredWhenShown();
+    void labelIsMeasuredOncePerCaption();
     void fixedLabelKeepsItsSize();
 
     void heldKeyCountsOnceTwoPressesTwice_data();
@@ -205,6 +236,54 @@ void tst_Platform::escapedExceptionIsReportedAndTheLoopGoesOn()
     QTRY_VERIFY(laterEvents > 0);  // events are still dispatched after the report
     button.click();                // and the handler runs again
     QCOMPARE(dialogs.Seen().size(), std::size_t(2));
+}
+
+// What is kept back from start-up is given back to the system while an error box is up, and taken
+// again once it has closed: for every box, not only the first, and once for boxes inside boxes.
+void tst_Platform::theReserveIsLentToEachBoxAndTakenBack()
+{
+#ifdef _WIN32
+    QSKIP("Windows keeps nothing back: a window there needs no descriptor of its own");
+#else
+    tul::testsupport::FillTheToolkitsThreadPool();
+    QVERIFY(TakeReserve());
+    const int before = tul::testsupport::OpenFdCount();
+    const long long spaceBefore = AddressSpaceInUse();
+    QVERIFY(before > 0 && spaceBefore > 0);
+    {
+        const ReserveLent lent;
+        QCOMPARE(tul::testsupport::OpenFdCount(), before - 1);
+        QCOMPARE(AddressSpaceInUse(), spaceBefore - (16LL << 20));
+        {
+            const ReserveLent inside;
+            QCOMPARE(tul::testsupport::OpenFdCount(), before - 1);
+        }
+        QCOMPARE(tul::testsupport::OpenFdCount(), before - 1);
+    }
+    QCOMPARE(tul::testsupport::OpenFdCount(), before);
+    QCOMPARE(AddressSpaceInUse(), spaceBefore);
+
+    // Through the box itself, three times over: the descriptors counted while each box is up.
+    Button button;
+    OnClick(&button, [] { throw std::runtime_error("Too many open files"); });
+    QList<int> inside;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            inside << tul::testsupport::OpenFdCount();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start();
+    QList<int> after;
+    for (int box = 0; box < 3; ++box) {
+        button.click();
+        after << tul::testsupport::OpenFdCount();
+    }
+    QCOMPARE(inside, QList<int>(3, before - 1));
+    QCOMPARE(after, QList<int>(3, before));
+#endif
 }
 
 // One group of three options; each row does something to it and counts the reports.
@@ -555,6 +634,41 @@ void tst_Platform::hiddenLabelIsMeasuredWhenShown()
     const QSize longer = wordWrap ? QSize(40, label->heightForWidth(40)) : label->sizeHint();
     QVERIFY(longer != fitted);
     QCOMPARE(Bounds(label), QRect(QPoint(80, 24), longer));
+}
+
+// Measuring shapes the caption as painting does; a caption shown before takes the size it had.
+void tst_Platform::labelIsMeasuredOncePerCaption()
+{
+    QWidget window;
+    window.resize(300, 100);
+    auto* label = new CountedLabel(&window);
+    label->move(10, 10);
+    label->SetAutoSize(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList captions{"Утверждение № 1", "Утверждение № 2", "Утверждение № 20", "Цели: 24"};
+    QList<QSize> sizes;
+    const int before = label->measured;
+    for (const QString& caption : captions) {
+        label->SetCaption(caption);
+        sizes << label->size();
+    }
+    QCOMPARE(label->measured - before, captions.size());
+    for (int round = 0; round < 3; ++round)
+        for (qsizetype i = 0; i < captions.size(); ++i) {
+            label->SetCaption(captions[i]);
+            QCOMPARE(label->size(), sizes[i]);
+        }
+    QCOMPARE(label->measured - before, captions.size());  // none measured again
+
+    // In another font every caption is measured anew, and takes that font's size.
+    QFont larger = label->font();
+    larger.setPixelSize(30);
+    label->setFont(larger);
+    label->SetCaption(captions[0]);
+    QCOMPARE(label->measured - before, captions.size() + 1);
+    QCOMPARE(label->size(), QSize(label->fontMetrics().horizontalAdvance(captions[0]), label->sizeHint().height()));
+    QVERIFY(label->height() > sizes[0].height());
 }
 
 void tst_Platform::fixedLabelKeepsItsSize()

@@ -1,12 +1,15 @@
 // The questionnaire core: answer store, keys, keying and sums, and the content table, read with
-// the system's own Windows-1251 conversion (the program's decoder is tst_ansi's).
+// the system's own Windows-1251 conversion (the program's decoder is tst_ansi's) and held word for
+// word to a reference of the test's own.
 
 #include "printable1251.h"
 #include "questionnaire/answers.h"
 #include "questionnaire/content.h"
+#include "questionnaire/doubleentry.h"
 #include "questionnaire/keys.h"
 #include "questionnaire/scoring.h"
 #include "system.h"
+#include "textcompare.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,8 +18,10 @@
 #include <QTest>
 
 #include <cstdint>
+#include <random>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 Q_DECLARE_METATYPE(tul::AnswerSheet)
 Q_DECLARE_METATYPE(tul::Scores)
@@ -79,6 +84,46 @@ AnswerSheet Filled(AnswerCode code)
     return sheet;
 }
 
+// The forty statements word for word, kept apart from the program's content table: the wording is
+// the instrument (the printed sheet and every comparison with earlier results depend on it), so a
+// change to it is made here too, on purpose, and a change by accident fails the item it is in.
+constexpr const char* ReferenceWording[tul::ItemCount][2] = {
+    {"Чаще всего я чувствую скуку и вялость.", "Чаще всего я чувствую бодрость и прилив сил."},
+    {"Я живу увлечённо, жизнь меня захватывает и волнует.",
+     "Я живу по привычке, жизнь идёт своим заведённым порядком."},
+    {"Я плохо представляю, к чему стремлюсь и что собираюсь делать в жизни.",
+     "Я ясно представляю, к чему стремлюсь и что собираюсь делать в жизни."},
+    {"Я не вижу в своей жизни ни смысла, ни цели.", "Я вижу в своей жизни и смысл, и цель."},
+    {"Мои дни не похожи друг на друга, в каждом есть что-то новое.",
+     "Мои дни похожи друг на друга как две капли воды."},
+    {"Выйдя на пенсию, я займусь делами, о которых давно мечтаю.",
+     "Выйдя на пенсию, я буду жить, ни о чём не заботясь."},
+    {"То, как сложилась моя жизнь, отвечает моим мечтам.",
+     "То, как сложилась моя жизнь, далеко не отвечает моим мечтам."},
+    {"Из задуманного в жизни мне мало что удаётся осуществить.",
+     "Из задуманного в жизни мне многое удаётся осуществить."},
+    {"В моей жизни царит пустота, в ней нет ничего интересного.",
+     "В моей жизни много интересного, она насыщена делами и событиями."},
+    {"Оглядываясь сегодня на прожитое, я вижу, что оно наполнено смыслом.",
+     "Оглядываясь сегодня на прожитое, я вижу, что оно лишено смысла."},
+    {"Начни я жизнь заново, мне хотелось бы, чтобы она была совсем другой.",
+     "Начни я жизнь заново, мне хотелось бы, чтобы она была такой же, как сейчас."},
+    {"Окружающий мир сбивает меня с толку и тревожит.", "Окружающий мир мне вполне понятен и не вызывает тревоги."},
+    {"Взятые на себя обязательства я всегда выполняю.",
+     "Взятые на себя обязательства я часто оставляю невыполненными."},
+    {"Свой жизненный путь человек волен выбирать сам.",
+     "Свой жизненный путь человек выбирает не сам: всё решают природные задатки и обстоятельства."},
+    {"Целеустремлённость — черта, которая мне присуща.", "Целеустремлённость — черта, которой мне недостаёт."},
+    {"Своё призвание и ясные цели в жизни мне пока найти не удалось.",
+     "Своё призвание и ясные цели в жизни мне уже удалось найти."},
+    {"Взгляды на жизнь у меня пока не устоялись.", "Взгляды на жизнь у меня уже устоялись."},
+    {"Мне кажется, что в жизни у меня уже есть и призвание, и интересные цели.",
+     "Мне кажется, что в жизни у меня пока нет ни призвания, ни интересных целей."},
+    {"Ход моей жизни определяю прежде всего я.", "Ход моей жизни определяют прежде всего внешние события."},
+    {"Повседневные дела доставляют мне радость и чувство удовлетворения.",
+     "Повседневные дела доставляют мне одни хлопоты и огорчения."},
+};
+
 // The system's own conversion, so that the table the statements were encoded with is checked
 // against a second one.
 QString FromWindows1251(std::string_view bytes, bool* error)
@@ -112,6 +157,10 @@ private slots:
 
     void eachItemCountsTowardsItsScales_data();
     void eachItemCountsTowardsItsScales();
+
+    void sheetCheckSettlesRandomSlipsToThePaper_data();
+    void sheetCheckSettlesRandomSlipsToThePaper();
+    void sheetCheckRefusesWhatIsNotItsTurn();
 
     void statement_data();
     void statement();
@@ -343,9 +392,10 @@ void tst_Questionnaire::statement_data()
 {
     QTest::addColumn<int>("item");
     QTest::addColumn<bool>("left");
+    QTest::addColumn<QString>("wording");
     for (int item = 1; item <= tul::ItemCount; ++item) {
-        QTest::addRow("item %d left", item) << item << true;
-        QTest::addRow("item %d right", item) << item << false;
+        QTest::addRow("item %d left", item) << item << true << QString::fromUtf8(ReferenceWording[item - 1][0]);
+        QTest::addRow("item %d right", item) << item << false << QString::fromUtf8(ReferenceWording[item - 1][1]);
     }
 }
 
@@ -353,6 +403,7 @@ void tst_Questionnaire::statement()
 {
     QFETCH(int, item);
     QFETCH(bool, left);
+    QFETCH(QString, wording);
     const auto& statement = left ? tul::Items[item].Left : tul::Items[item].Right;
     const std::string_view bytes = statement.view();
 
@@ -363,6 +414,7 @@ void tst_Questionnaire::statement()
     bool error = true;
     const QString text = FromWindows1251(bytes, &error);
     QVERIFY2(!error, qPrintable(text));
+    TUL_COMPARE_TEXT(text, wording);
     QCOMPARE(text.size(), qsizetype{statement.length});  // one character per byte
     for (const QChar c : text) {
         QVERIFY2(c != QChar::ReplacementCharacter && c.category() != QChar::Other_Control,
@@ -425,6 +477,90 @@ void tst_Questionnaire::windows1251TableMatchesTheSystemCodec()
     bool error = true;
     QCOMPARE(FromWindows1251(all.view(), &error), QString::fromUtf8(TUL_ALL_PRINTABLE_1251));
     QVERIFY(!error);
+}
+
+void tst_Questionnaire::sheetCheckSettlesRandomSlipsToThePaper_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 10; ++seed)
+        QTest::addRow("seed %u: 500 sheets", seed) << seed;
+}
+
+// The paper, and two passes keyed from it with random slips (a wrong code 0 to 7, in either pass
+// or in both at the same item): the differences are exactly the items where the passes disagree,
+// and settling each by the paper's answer, with slips there too taken back by Back, always gives
+// the paper.
+void tst_Questionnaire::sheetCheckSettlesRandomSlipsToThePaper()
+{
+    QFETCH(quint32, seed);
+    std::mt19937 random(seed);
+    auto pick = [&random](unsigned count) { return static_cast<tul::AnswerCode>(random() % count); };
+    int alikeSlips = 0, sheetsAsOnPaper = 0;
+    for (int sheet = 0; sheet < 500; ++sheet) {
+        tul::AnswerSheet paper, first, second;
+        for (int item = 1; item <= tul::ItemCount; ++item) {
+            paper[item] = pick(8);
+            first[item] = pick(6) == 0 ? pick(8) : paper[item];
+            second[item] = pick(6) == 0 ? pick(8) : paper[item];
+        }
+        tul::SheetCheck check(first, second);
+        std::vector<std::uint8_t> differing;
+        for (int item = 1; item <= tul::ItemCount; ++item)
+            if (first[item] != second[item])
+                differing.push_back(static_cast<std::uint8_t>(item));
+        QCOMPARE(check.Differences(), differing);
+        QCOMPARE(check.PassesEqual(), differing.empty());
+        std::size_t steps = 0;
+        while (!check.Settled()) {
+            QCOMPARE(check.Position(), steps);
+            const std::uint8_t item = check.ItemToSettle();
+            QCOMPARE(item, differing[steps]);
+            if (pick(4) == 0) {  // a slip while settling, and Backspace: the same difference again
+                check.Settle(pick(8));
+                QVERIFY(check.Back());
+                QCOMPARE(check.ItemToSettle(), item);
+            }
+            if (steps > 0 && pick(5) == 0) {  // back to the difference before, settled again
+                QVERIFY(check.Back());
+                QCOMPARE(check.ItemToSettle(), differing[steps - 1]);
+                check.Settle(paper[differing[steps - 1]]);
+            }
+            check.Settle(paper[item]);
+            ++steps;
+        }
+        QCOMPARE(steps, differing.size());
+        const tul::AnswerSheet result = check.Result();
+        // The paper's answers, but where both passes slipped alike: nothing asks for those.
+        int alike = 0;
+        for (int item = 1; item <= tul::ItemCount; ++item) {
+            const bool slippedAlike = first[item] == second[item] && first[item] != paper[item];
+            alike += slippedAlike ? 1 : 0;
+            QCOMPARE(result[item], slippedAlike ? first[item] : paper[item]);
+        }
+        alikeSlips += alike;
+        if (alike == 0)
+            ++sheetsAsOnPaper;
+    }
+    qInfo("%d of 500 sheets settled to the paper; %d items slipped alike in both passes", sheetsAsOnPaper, alikeSlips);
+    QVERIFY(sheetsAsOnPaper > 450);
+}
+
+void tst_Questionnaire::sheetCheckRefusesWhatIsNotItsTurn()
+{
+    tul::AnswerSheet first, second;
+    first[3] = 1;
+    second[3] = 7;
+    tul::SheetCheck check(first, second);
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, check.Result());  // not settled yet
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, check.Settle(8));
+    QVERIFY(!check.Back());  // nothing settled to go back to
+    check.Settle(4);
+    QVERIFY(check.Settled());
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, check.ItemToSettle());
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, check.Settle(4));
+    QCOMPARE(check.Result()[3], 4);
+    QVERIFY(check.Back());
+    QCOMPARE(check.ItemToSettle(), 3);
 }
 
 QTEST_APPLESS_MAIN(tst_Questionnaire)

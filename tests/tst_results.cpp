@@ -14,6 +14,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 using namespace tul;
 using namespace tul::testsupport;
 
@@ -22,6 +25,24 @@ namespace {
 // Twenty presses of "0": the scores every test here expects unless it says otherwise.
 const QString AllZeros = "44444444444444444444";
 QStringList AllZerosOnDesignCaptions() { return CaptionsWithScores({"80", "24", "24", "20", "16", "24"}, false); }
+
+// The captions a label showed, one for each time it was painted.
+class PaintedCaptions : public QObject {
+public:
+    explicit PaintedCaptions(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen << label_->text();
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
 
 }  // namespace
 
@@ -34,6 +55,8 @@ private slots:
     void blankModeResultsScreen();
     void resultsComeBackToTheirSizeAfterAResize();
     void scoresFitTheResultsBox();
+    void resultsArePaintedOnlyWithTheirScores_data();
+    void resultsArePaintedOnlyWithTheirScores();
     void firstResultsLookLikeEveryLaterOne_data();
     void firstResultsLookLikeEveryLaterOne();
 
@@ -131,6 +154,50 @@ void tst_Results::resultsComeBackToTheirSizeAfterAResize()
     QCOMPARE(form.OuterHeight(), 250);
     QTRY_COMPARE(form.frameGeometry().size(), QSize(450, 250));
     QCOMPARE(form.next1->pos(), QPoint(145, 160));
+}
+
+// The report step runs off the window's thread while the window waits; a quick one does not
+// let the results box paint its placeholders before the scores are in.
+void tst_Results::resultsArePaintedOnlyWithTheirScores_data()
+{
+    QTest::addColumn<bool>("onScreen");
+    QTest::addRow("blank entry") << false;
+    QTest::addRow("on screen") << true;
+}
+
+void tst_Results::resultsArePaintedOnlyWithTheirScores()
+{
+    QFETCH(bool, onScreen);
+    ScopedWorkingDirectory directory;
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(Choose(onScreen ? form.bgntest : form.blank));
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        if (onScreen) {
+            QVERIFY(Press(form.next));
+            QVERIFY(AnswerOnScreen(form, Sheet(AllZeros).first(19)));
+            QVERIFY(Press(form.R4));
+        } else {
+            QVERIFY(PressAnswerButtons(form, Sheet(AllZeros).first(19)));
+        }
+        QTest::qWait(50);  // item 20's screen painted
+        std::vector<std::unique_ptr<PaintedCaptions>> labels;
+        for (platform::Label* label : {form.ojLab, form.s1Lab, form.s2Lab, form.s3lab, form.s4lab, form.s5lab})
+            labels.push_back(std::make_unique<PaintedCaptions>(label));
+        QVERIFY(onScreen ? Press(form.next3) : PressAnswerButtons(form, {4}));
+        QTRY_VERIFY(!labels.back()->seen.isEmpty());
+        QTest::qWait(50);
+        // Every paint shows the scores: none the placeholders or the captions before them. (A
+        // label that takes the focus lays its caption out as a document, and asks for a second
+        // paint from within its first.)
+        const QStringList expected = CaptionsWithScores({"80", "24", "24", "20", "16", "24"}, sheet > 0);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const QStringList& seen = labels[i]->seen;
+            QCOMPARE(QStringList(seen.size(), expected[static_cast<qsizetype>(i)]), seen);
+        }
+        QVERIFY(Press(onScreen ? form.next : form.next1));
+    }
 }
 
 void tst_Results::scoresFitTheResultsBox()

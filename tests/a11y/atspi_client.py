@@ -21,6 +21,14 @@ ends the program from its menu.
   keyboard       types real keys with xdotool (menus, buttons, options, Enter and Space, the
                  digit keys and Backspace of a sheet, on a US, a Russian and a French layout)
                  and prints each keystroke with the screen it leads to, as read over AT-SPI.
+  folder-names   starts tul in folders with names of every kind (markup, long paths, direction
+                 marks, control characters, bytes that are no UTF-8, emoji, combining marks),
+                 a FIFO named report.txt in each, keys a sheet and reads the error box: the
+                 line as the label, the box's description and the reader tell it, the label
+                 inside the box and the box on the screen with no text cut off, no link, and
+                 clicks all over the line that start no process; then the working folder
+                 removed under the running program (the box says it is gone) and made again
+                 (the last answer pressed again scores the sheet).
 
 The scores a sheet must give are worked out here, from the questionnaire's keys written again.
 With TUL_SHOTS_DIR set, the keyboard run keeps screenshots of the focus on an option there.
@@ -275,10 +283,15 @@ def do_action(acc, wanted):
 class Tul:
     """One run of the real program, found in the accessibility tree by its process id."""
 
-    def __init__(self, binary):
+    def __init__(self, binary, enter=None, env=None):
+        """enter: a function that changes into the working directory in the child before tul
+        starts (any path, of any length); a fresh temporary directory without it."""
         self.directory = tempfile.TemporaryDirectory(prefix="tul-a11y-")
+        # Its output into a file, not a pipe: a program that says much is not held up by a
+        # full pipe that nobody reads until it ends.
+        self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen([binary], cwd=self.directory.name, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                        stdout=self.log, stderr=subprocess.STDOUT, preexec_fn=enter, env=env)
         self.frame = poll("tul's window in the accessibility tree", self._frame, timeout=20)
         ok("tul (pid %d) is in the tree: frame %r, described as %r"
            % (self.process.pid, self.frame.name, self.frame.description))
@@ -325,7 +338,9 @@ class Tul:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        output = self.process.stdout.read().decode("utf-8", "replace").strip()
+        self.log.seek(0)
+        output = self.log.read().decode("utf-8", "replace").strip()
+        self.log.close()
         if output:
             print("# tul's output:\n" + "\n".join("#   " + line for line in output.splitlines()))
         if "QString::arg:" in output:
@@ -1440,9 +1455,275 @@ def orca_reads(binary):
         print("# Orca's debug log: " + orca.debug)
 
 
+# --- folder names ------------------------------------------------------------------------------
+
+# Folder names of every kind, as a shared drive or a stick can hold them, each a list of the
+# folders one inside the other (bytes, as the system keeps them): the rows of the offscreen test
+# tests/tst_foldernames.cpp, through the real binary.
+def folder_name_rows():
+    realistic = "Результаты психологического тестирования сотрудников отдела продаж и маркетинга за первое полугодие 2026"
+    rows = [
+        ("bold markup", ["<b>жирный"]),
+        ("an image", ["<img src=x.png width=400 height=400>картинка"]),
+        ("a link to a folder of the system", ['<a href="file:', 'etc">ссылка<', "a> после"]),
+        ("an entity", ["&lt;b&gt;не тег&amp;"]),
+        ("a comment", ["<!-- скрыто"]),
+        ("a style", ["<style>*{color:red}<", "style>красный"]),
+        ("one letter", ["а"]),
+        ("a name of 92 letters", [realistic[:92]]),
+        ("the realistic name of 105 letters", [realistic]),
+        ("names with spaces", ["Анна Петрова", "Мои тесты", "a b c d e f g h i j k l m n o p q r s t u v w x y z"]),
+        ("the longest name, 255 bytes", ["x" * 127 + "Ё" + "y" * 126]),
+        ("a name of 254 letters wider than any line", ["Ж" * 127]),
+        ("a path longer than the system names in one go", [chr(ord("а") + i) * 120 for i in range(18)]),
+        ("a right-to-left override", ["abc\u202eтекст наоборот"]),
+        ("every isolate and direction mark", ["\u2066a\u2067b\u2068c\u2069\u2069\u2069d\u202e\u202bx"]),
+        ("a closing isolate first", ["\u2069\u202eперевёрнуто"]),
+        ("a Hebrew name", ["תיקייה"]),
+        ("a line feed", ["перед\nпосле"]),
+        ("a tab", ["перед\tпосле"]),
+        ("control characters", ["a\x01\x02\x1b[31mb\x7f"]),
+        ("bytes that are no UTF-8", [b"\xff\xfe\xc3(\x80"]),
+        ("emoji", ["🙂👍🏽👨‍👩‍👧‍👦🇷🇺"]),
+        ("combining marks", ["й\u0306е\u0301\u0301\u0301a\u0308\u0323"]),
+        ("emoji in a name wider than a line", ["😀" * 60]),
+    ]
+    return [(tag, [n if isinstance(n, bytes) else n.encode("utf-8") for n in names]) for tag, names in rows]
+
+
+# The marks the box puts into a path so that lines break only where they may (word joiners,
+# zero-width spaces, no-break spaces for spaces) and the isolates around it: what the eye reads
+# has none of them.
+BREAK_MARKS = {"\u2060": "", "\u200b": "", "\u00a0": " ", "\u2066": "", "\u2067": "", "\u2068": "", "\u2069": ""}
+
+
+def as_read(text):
+    return "".join(BREAK_MARKS.get(c, c) for c in text)
+
+
+def path_as_seen(path):
+    """A path as the box must show it: every control character (and a line or paragraph separator)
+    as the sign of a character that cannot be shown."""
+    text = path.decode("utf-8", "replace")
+    return "".join("\ufffd" if ord(c) < 0x20 or 0x7f <= ord(c) < 0xa0 or c in "\u2028\u2029" else c for c in text)
+
+
+def children_of(pid):
+    """The processes pid has started and that still run."""
+    found = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/children" % (pid, task)) as children:
+                found += children.read().split()
+        except OSError:
+            pass
+    return found
+
+
+def extents(acc):
+    return acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+def inside(inner, outer):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
+
+
+def the_error_box(tul):
+    app = next((a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.get_process_id() == tul.process.pid),
+               None)
+    if app is None:
+        return None
+    return next((w for w in app if w is not None and w.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
+                 and showing(w)), None)
+
+
+def folder_names(binary):
+    root = tempfile.mkdtemp(prefix="tul-folders-")
+    # Whatever would open a link or a file stands here first on the path, and says so if it runs.
+    opened = os.path.join(root, "opened")
+    os.mkdir(os.path.join(root, "bin"))
+    for opener in ("xdg-open", "gio", "kde-open", "kde-open5", "gnome-open", "exo-open", "sensible-browser",
+                   "x-www-browser", "firefox"):
+        with open(os.path.join(root, "bin", opener), "w") as stand_in:
+            stand_in.write('#!/bin/sh\necho "$0 $*" >>"%s"\n' % opened)
+        os.chmod(os.path.join(root, "bin", opener), 0o755)
+    env = dict(os.environ, PATH=os.path.join(root, "bin") + ":" + os.environ.get("PATH", ""))
+    width, height = (int(v) for v in subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
+                                                    text=True, check=True).stdout.split())
+    try:
+        for number, (tag, names) in enumerate(folder_name_rows()):
+            if os.environ.get("TUL_FOLDER_ROWS", "") not in tag:  # by hand: the rows whose tags hold it
+                continue
+            print("# --- folder names: " + tag, flush=True)
+            top = os.path.join(root.encode(), b"row%d" % number)
+            os.mkdir(top)
+            # Made and entered one folder at a time, so that a path of any length can be.
+            here = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+            try:
+                for name in names:
+                    os.mkdir(name, dir_fd=here)
+                    inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=here)
+                    os.close(here)
+                    here = inner
+                os.mkfifo("report.txt", dir_fd=here)  # refused as it is opened: the report step fails
+            finally:
+                os.close(here)
+            path = b"/".join([os.path.realpath(top)] + names)
+
+            def enter(top=top, names=names):
+                os.chdir(top)
+                for name in names:
+                    os.chdir(name)
+
+            tul = Tul(binary, enter=enter, env=env)
+            try:
+                check_folder_name(tul, tag, path, width, height, opened)
+            except Abort as error:
+                fail("%s: %s" % (tag, error))
+            finally:
+                tul.close()
+    finally:
+        subprocess.run(["rm", "-rf", root], check=False)
+
+
+def folder_removed_and_made_again(binary):
+    """The working folder removed while tul runs, as a stick pulled out: the box says the folder is
+    gone; made again under the same name, the last answer pressed again scores the sheet there."""
+    root = tempfile.mkdtemp(prefix="tul-gone-")
+    folder = os.path.join(root, "Мои тесты")
+    os.mkdir(folder)
+    tul = Tul(binary, enter=lambda: os.chdir(folder))
+    try:
+        sheet, scores = SHEETS[0]
+        tul.choose_from_menu("Тест", "Ввод с бланков")
+        poll("item 1 of a sheet", lambda: tul.item_number() == 1)
+        answer_box = tul.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
+        caption = next(a for a in find_all(answer_box, pyatspi.ROLE_LABEL)
+                       if fresh(a).name.startswith("Утверждение № "))
+        buttons = {code: poll("the answer button %d" % code, lambda: tul.button(SCALE_NAMES[code])) for code in
+                   range(1, 8)}
+        for item, digit in enumerate(sheet[:19], start=1):
+            do_action(buttons[int(digit)], "Press")
+            poll("item %d" % (item + 1), lambda: fresh(caption).name == "Утверждение № %d" % (item + 1))
+        subprocess.run(["rm", "-rf", folder], check=True)
+        for attempt in ("the folder removed", "the folder still gone"):
+            do_action(buttons[int(sheet[19])], "Press")
+            box = poll("the error box", lambda: the_error_box(tul))
+            line = poll("the box's line", lambda: next((fresh(a).name for a in find_all(box, pyatspi.ROLE_LABEL)
+                                                        if "report.txt" in fresh(a).name), None))
+            gone = ("Не удалось создать файл report.txt в папке " + folder +
+                    ": папка удалена или недоступна. Ответы не потеряны: устраните причину и нажмите последний "
+                    "ответ ещё раз.")
+            (ok if as_read(line) == gone else fail)("%s: the box reads %r" % (attempt, as_read(line)))
+            do_action(poll("the box's button", lambda: find_one(box, pyatspi.ROLE_PUSH_BUTTON)), "Press")
+            poll("the box to close", lambda: the_error_box(tul) is None)
+        os.mkdir(folder)
+        do_action(buttons[int(sheet[19])], "Press")
+        poll("the results", tul.results)
+        check_results(tul, scores, False, "the folder made again, the last answer pressed again")
+        (ok if os.path.isfile(os.path.join(folder, "report.txt")) else fail)(
+            "report.txt made in the folder made again")
+    finally:
+        tul.close()
+        subprocess.run(["rm", "-rf", root], check=False)
+
+
+def ink_at_the_edges(rect):
+    """How many dark pixels (the text's) lie in the last row and the last column of a rectangle of
+    the screen, the text's own ends: a line cut off at a label's edge leaves some there."""
+    x, y, w, h = rect
+    shot = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "png:-"],
+                          capture_output=True, check=True).stdout
+    counts = []
+    for strip in ("%dx1+0+%d" % (w, h - 1), "1x%d+%d+0" % (h, w - 1)):
+        counts.append(int(subprocess.run(
+            ["convert", "png:-", "-crop", strip, "+repage", "-colorspace", "Gray", "-threshold", "50%", "-negate",
+             "-format", "%[fx:round(mean*w*h)]", "info:"], input=shot, capture_output=True, check=True).stdout))
+    return counts
+
+
+class HeardWithWindows(Heard):
+    """What a screen reader is told, with the windows that become active: a box that comes up is
+    read by its name and description as it does."""
+
+    EVENTS = Heard.EVENTS + ("window:activate",)
+
+
+def check_folder_name(tul, tag, path, width, height, opened):
+    expected = ("Не удалось открыть файл report.txt в папке " + path_as_seen(path) +
+                ": нет доступа. Ответы не потеряны: устраните причину и нажмите последний ответ ещё раз.")
+    tul.choose_from_menu("Тест", "Ввод с бланков")
+    poll("item 1 of a sheet", lambda: tul.item_number() == 1)
+    zero = poll("the answer button 0", lambda: tul.button(SCALE_NAMES[4]))
+    answer_box = tul.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
+    caption = next(a for a in find_all(answer_box, pyatspi.ROLE_LABEL) if fresh(a).name.startswith("Утверждение № "))
+    for item in range(2, 21):
+        do_action(zero, "Press")
+        poll("item %d" % item, lambda: fresh(caption).name == "Утверждение № %d" % item)
+    heard = HeardWithWindows(tul.process.pid)
+    mark = heard.mark()
+    do_action(zero, "Press")
+    box = poll("the error box", lambda: the_error_box(tul))
+    labels = poll("the box's two lines", lambda: (lambda ls: ls if len(ls) == 2 else None)(
+        sorted(find_all(box, pyatspi.ROLE_LABEL), key=lambda a: extents(a).y)))
+    message, line = (fresh(a) for a in labels)
+    # The path as it is, as plain text, read back: the line's label, the box's description, and
+    # what a screen reader says as the box comes up (the box with the line, once).
+    read_out = heard.wait("the box to become active", mark,
+                          lambda e: e[0].startswith("window:activate") and e[1] == "alert")
+    said = [as_read(s) for s in spoken(heard.since(mark))] + ["%s, %s. %s" % (read_out[2], read_out[1],
+                                                                            as_read(read_out[3]))]
+    heard.close()
+    expected = as_read(expected)
+    checks = [
+        (message.name == "File access denied.", "the message reads %r" % message.name),
+        (as_read(line.name) == expected, "the line reads %r" % as_read(line.name)),
+        (as_read(fresh(box).description) == expected, "the box is described as %r" % as_read(box.description)),
+        (sum(expected in s for s in said) == 1, "heard with the line %d times: %r" % (
+            sum(expected in s for s in said), said)),
+    ]
+    # Nothing clipped: the label inside the box, the box on the screen, and no text cut off at
+    # the label's edges.
+    label_at, box_at = tuple(extents(line)), tuple(extents(box))
+    checks.append((inside(label_at, box_at), "label %r, box %r" % (label_at, box_at)))
+    checks.append((inside(box_at, (0, 0, width, height)), "box %r on a screen of %dx%d" % (box_at, width, height)))
+    ink = ink_at_the_edges(label_at)
+    checks.append((ink == [0, 0], "pixels of text at the bottom and right edges of the label %r: %s" % (label_at, ink)))
+    # No link: the line has none to offer, and clicks all over it start nothing.
+    try:
+        links = line.queryHypertext().getNLinks()
+    except NotImplementedError:
+        links = 0
+    checks.append((links == 0, "the line offers %d links" % links))
+    x, y, w, h = label_at
+    clicks = []
+    rows = list(range(y + 6, y + h, 16))  # every line of the label
+    # Where the name holds a link's markup, every word of every line is clicked; elsewhere a dozen
+    # places in all.
+    per_row = max(2, w // 12 if b"href" in path else 12 // len(rows))
+    for row in rows:
+        for place in range(per_row):
+            clicks += ["mousemove", str(x + 4 + place * (w - 8) // (per_row - 1)), str(row), "click", "1"]
+    subprocess.run(["xdotool"] + clicks, check=True)
+    time.sleep(0.3)
+    started = children_of(tul.process.pid)
+    ran = open(opened).read().strip() if os.path.exists(opened) else ""
+    checks.append((not started and not ran, "clicks on the line started %s %s" % (started, ran)))
+    failed = [what for good, what in checks if not good]
+    for what in failed:
+        fail("%s: %s" % (tag, what))
+    if not failed:
+        ok("%s: the path as it is, to a screen reader too (a line of %d characters), all of it in the box "
+           "(%dx%d), no link, clicks start nothing" % (tag, len(expected), box_at[2], box_at[3]))
+    do_action(poll("the box's button", lambda: find_one(box, pyatspi.ROLE_PUSH_BUTTON)), "Press")
+    poll("the box to close", lambda: the_error_box(tul) is None)
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("screen-reader", "keyboard", "orca"):
-        print("usage: atspi_client.py screen-reader|keyboard|orca path/to/tul", file=sys.stderr)
+    if len(sys.argv) != 3 or sys.argv[1] not in ("screen-reader", "keyboard", "folder-names", "orca"):
+        print("usage: atspi_client.py screen-reader|keyboard|folder-names|orca path/to/tul", file=sys.stderr)
         return 2
     scenario, binary = sys.argv[1], os.path.realpath(sys.argv[2])
     for sheet, scores in SHEETS:  # the hand-made scores and the keys written here agree
@@ -1453,6 +1734,7 @@ def main():
                               screen_reader_on_screen_by_focus],
             "keyboard": [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets, keyboard_on_screen,
                          keyboard_double_entry],
+            "folder-names": [folder_names, folder_removed_and_made_again],
             "orca": [orca_reads]}[scenario]
     for run in runs:
         print("# --- " + run.__name__.replace("_", " "), flush=True)

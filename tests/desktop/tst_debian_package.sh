@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package the way `bash scripts/package` does (the release preset, CPack's DEB
 # generator), in a temporary directory, and checks it without installing it: its name, its
-# control fields, its dependencies (and that apt can satisfy them here), its files, their modes
+# control fields, its dependencies (and that apt can satisfy them and install it here, whatever
+# version of it is installed), its files, their modes
 # and owners, a binary without RUNPATH, and the desktop entry, the AppStream metadata and the
 # icons as installed, and their names and the window's title against the README; the
 # documentation (copyright, changelog, manual pages, the answer sheet and the guide); and
@@ -93,13 +94,42 @@ for needed in fonts-liberation2 fonts-dejavu-core qt6-translations-l10n; do
 done
 dupes=$(printf '%s\n' "${names[@]}" | sort | uniq -d)
 [ -z "$dupes" ] && ok "no package named twice in Depends" || fail "named twice in Depends: $dupes"
-# apt can satisfy every dependency on this system; --simulate installs nothing.
-if apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 && grep -q '^Inst tul ' "$work/apt.log"; then
-    ok "apt-get install --simulate would install it: $(grep -c '^Inst ' "$work/apt.log") package(s)"
-else
-    fail "apt-get install --simulate cannot install it:"
-    sed 's/^/#   /' "$work/apt.log"
-fi
+# apt can satisfy every dependency on this system, and install the package over whatever tul is
+# installed here, if any: as the system is, and as it would be with this same version installed
+# and with an older and a newer one (dpkg's list of installed packages copied, with this package
+# put in at that version as dpkg would list it, and handed to apt). --simulate installs nothing.
+dpkg_status=$(apt-config shell status Dir::State::status/f | sed -n "s/^status='\(.*\)'$/\1/p")
+[ -f "$dpkg_status" ] || dpkg_status=/var/lib/dpkg/status
+status_with_tul() {   # VERSION: dpkg's list with tul at VERSION installed, instead of any tul it has
+    # What dpkg writes for a package it has installed: its control fields, with its state.
+    awk -v RS= -v ORS='\n\n' '$0 !~ /^Package: tul\n/' "$dpkg_status"
+    dpkg-deb -f "$deb" | sed -e '/^Package:/a Status: install ok installed' -e "s/^Version: .*/Version: $1/"
+}
+installed_here=$(dpkg-query -W -f='${Status} ${Version}' tul 2>/dev/null | sed -n 's/^install ok installed //p')
+for installed in "" "${version}-${revision}" "0.1-1" "99.0-1"; do
+    apt_options=()
+    if [ -z "$installed" ]; then
+        if [ -n "$installed_here" ]; then state="on this system as it is (tul $installed_here installed)"
+        else state="on this system as it is (no tul installed)"; fi
+    else
+        state="with tul $installed installed"
+        status_with_tul "$installed" >"$work/status-$installed"
+        apt_options=(-o "Dir::State::status=$work/status-$installed")
+    fi
+    if apt-get "${apt_options[@]}" satisfy --simulate "$depends" >"$work/apt.log" 2>&1; then
+        ok "apt-get satisfy --simulate: every dependency can be installed $state"
+    else
+        fail "apt-get satisfy --simulate: the dependencies cannot be installed $state:"
+        sed 's/^/#   /' "$work/apt.log"
+    fi
+    if apt-get "${apt_options[@]}" install --simulate --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1 &&
+        grep -q "^Inst tul .*(${version//./\\.}-${revision} " "$work/apt.log"; then
+        ok "apt-get install --simulate would install it $state: $(grep '^Inst tul ' "$work/apt.log")"
+    else
+        fail "apt-get install --simulate would not install it $state:"
+        sed 's/^/#   /' "$work/apt.log"
+    fi
+done
 
 # --- contents: exactly these files, root's, with these modes
 expected_files="-rwxr-xr-x ./usr/bin/tul

@@ -7,6 +7,8 @@
 #    Backspace: report.txt appears with the twentieth answer and not before;
 #  - one sheet keyed twice with «Двойной ввод», a slip in the first pass settled by the paper's
 #    answer: the results only then, and their scores those of the paper;
+#  - three sheets keyed with no delay between the keys, equal neighbours within a millisecond,
+#    and a digit held for a second: every press counts, the held digit once;
 #  - one on-screen respondent: the instruction, twenty items answered with the options and
 #    "Продолжить", the results;
 #  - the error box when a directory is named report.txt;
@@ -161,6 +163,57 @@ else
 fi
 wmctrl -c "$title" 2>/dev/null || xdotool windowclose "$window" 2>/dev/null
 ends_with_zero "the close box after a sheet keyed twice"
+
+# --- keys with no delay between them, and a held key ----------------------------------------
+# Windows marks a held key's repeats itself, and the program counts every press it does not
+# mark. Three sheets of runs of equal answers keyed by xdotool with no delay, on one connection,
+# so that equal neighbours come within the same millisecond: each scores pixel for pixel as the
+# same sheet keyed a key at a time (a key lost leaves the sheet unfinished, a key counted twice
+# ends it early). Then, with the X server repeating held keys, a digit held for a second and
+# nineteen more keys a key at a time: the same scores as the sheet keyed a key at a time, so the
+# held digit keyed one answer.
+mkdir -p "$work/fast"
+start_tul "$work/fast"
+menu 2
+fast_sheets=(11552266667777222222 33337711144446655552 22111666111655552231)
+for s in 0 1 2; do
+    digits=$(sed 's/./& /g' <<<"${fast_sheets[$s]}")
+    # shellcheck disable=SC2086  # one key a word
+    xdotool key --delay 0 $digits
+    scores_shot "fast-$s"
+    click 225 172  # «Следующий испытуемый»
+    # shellcheck disable=SC2086
+    press_keys $digits
+    scores_shot "slow-$s"
+    click 225 172
+    if [ "$(pixels "fast-$s")" = "$(pixels "slow-$s")" ]; then
+        ok "sheet ${fast_sheets[$s]} keyed with no delay scores as keyed a key at a time: no key lost"
+    else
+        fail "sheet ${fast_sheets[$s]} keyed with no delay does not score as keyed a key at a time"
+        cp "$work/fast-$s.png" "$work/slow-$s.png" "$shots/"
+    fi
+done
+xset r on
+xset q | grep -q "auto repeat:  on" && ok "the X server repeats held keys" ||
+    fail "the X server does not repeat held keys: $(xset q | grep "auto repeat")"
+held=(3 1 7 2 6 3 5 4 4 1 7 2 6 3 5 4 1 2 3 5)
+xdotool keydown 3
+sleep 1
+xdotool keyup 3
+sleep 0.3
+press_keys "${held[@]:1}"
+scores_shot held
+click 225 172
+press_keys "${held[@]}"
+scores_shot held-slow
+if [ "$(pixels held)" = "$(pixels held-slow)" ]; then
+    ok "a digit held for a second keys one answer"
+else
+    fail "a digit held for a second does not key one answer"
+    cp "$work/held.png" "$work/held-slow.png" "$shots/"
+fi
+wmctrl -c "$title" 2>/dev/null || xdotool windowclose "$window" 2>/dev/null
+ends_with_zero "the close box after keys with no delay"
 
 # --- one on-screen respondent ---------------------------------------------------------------
 mkdir -p "$work/onscreen"

@@ -91,10 +91,12 @@ start() {
     tul_pid=$!
     poll 10 main_up
 }
-# The first nineteen answers of a sheet, by the digit keys, the window active.
+# The first nineteen answers of a sheet, all "3" at the left, and the last, "0", by the digit
+# keys, the window active (the answer buttons move with the window's size between sheets).
 first_answers() {
     xdotool windowactivate --sync "$client" 2>/dev/null
-    xdotool key --clearmodifiers --delay 30 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+    local i
+    for i in $(seq 19); do xdotool key --clearmodifiers 1; sleep 0.05; done
     sleep 0.2
 }
 press_last() { xdotool key --clearmodifiers 4; }
@@ -104,6 +106,7 @@ declare -A painted ended_clean other results
 # Returns 1 where the program has ended.
 try_limit() {
     local kind=$1 value=$2 rc red what="$1=$2"
+    [ "$kind" = as ] && what="as=used"  # at the size in use, its own each time
     rm -f "$work/cwd/report.txt"
     first_answers
     if [ "$kind" = nofile ]; then prlimit --pid "$tul_pid" --nofile="$value":"$hard_nofile"
@@ -111,12 +114,14 @@ try_limit() {
     press_last
     if ! poll 5 results_or_box; then
         other[$what]=$((${other[$what]:-0} + 1)); fail "$what: neither an error box, nor results, nor an end"
+        shot "$client" "/tmp/sweep-$kind-$value-window.png"
         return 1
     fi
     if ! tul_ended && ! error_box_up; then
         # The step had what it needed after all (a thread's stack kept from an earlier step).
         results[$what]=$((${results[$what]:-0} + 1))
         prlimit --pid "$tul_pid" --nofile="$hard_nofile":"$hard_nofile" --as="$hard_as":"$hard_as"
+        sleep 1
         xdotool key Return; sleep 0.2
         return 0
     fi
@@ -153,7 +158,10 @@ try_limit() {
     else
         painted[$what]=$((${painted[$what]:-0} + 1))
     fi
-    xdotool key Return  # «Следующий испытуемый», which has the focus
+    # «Следующий испытуемый», which has the focus, once it takes keys (not at once after the
+    # results, so that a digit pressed twice does not go on).
+    sleep 1
+    xdotool key Return
     sleep 0.2
     return 0
 }
@@ -165,12 +173,14 @@ for ((try = 1; try <= tries; try++)); do
     click 20 10; poll 5 menu_open; sleep 0.2; click 50 50; poll 5 menu_closed; sleep 0.2
     if [ "$which" != as ]; then
         open=$(open_files)
+        echo "# try $try: $open files open"
         for ((n = open; n >= 5; n--)); do
             try_limit nofile "$n" || break
         done
     fi
     if [ -n "$tul_pid" ] && [ "$which" != nofile ]; then
         size=$(awk '/^VmSize:/ {print $2 * 1024}' "/proc/$tul_pid/status")
+        echo "# try $try: address space in use $size bytes"
         try_limit as "$size"
     fi
     if [ -n "$tul_pid" ]; then

@@ -49,16 +49,40 @@ void Label::FitNow()
     if (!fitPending_)
         return;
     fitPending_ = false;
-    if (wordWrap())
-        resize(width(), heightForWidth(width()));
-    else
-        resize(sizeHint());
+    resize(Measure());
+}
+
+// Measuring lays the caption out as painting it does, which is most of what a caption change
+// costs; a size once measured stands for as long as the font and the wrapping width do.
+QSize Label::Measure()
+{
+    const int wrapWidth = wordWrap() ? width() : -1;
+    if (wrapWidth != measuredAtWidth_ || measured_.size() >= 256) {
+        measured_.clear();
+        measuredAtWidth_ = wrapWidth;
+    }
+    if (const auto known = measured_.constFind(text()); known != measured_.cend())
+        return *known;
+    const QSize size = wordWrap() ? QSize(width(), heightForWidth(width())) : sizeHint();
+    measured_.insert(text(), size);
+    return size;
 }
 
 void Label::showEvent(QShowEvent* event)
 {
     FitNow();  // before the first paint that shows it
     QLabel::showEvent(event);
+}
+
+void Label::changeEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange: measured_.clear(); break;
+    default: break;
+    }
+    QLabel::changeEvent(event);
 }
 
 void Label::paintEvent(QPaintEvent* event)

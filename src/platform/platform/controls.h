@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,8 +22,10 @@ namespace tul::platform {
 // (a word-wrapped one keeps its width and takes the height of its lines). A label that cannot be
 // seen is measured only when it is to be shown, or when Bounds asks for its place and size: a
 // caption set while it is hidden loads no font and shapes no text, and whenever it can be seen
-// it has its caption's size. A label that takes the focus (a tab stop, to be read again) shows a
-// focus frame when the focus has come by the keyboard.
+// it has its caption's size. A caption it has shown before, in the same font, takes the size it
+// had then, unmeasured: the item numbers and the result captions come back sheet after sheet.
+// A label that takes the focus (a tab stop, to be read again) shows a focus frame when the focus
+// has come by the keyboard.
 class Label : public QLabel {
     Q_OBJECT
 public:
@@ -39,12 +42,18 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void FitCaption();
+    QSize Measure();
     bool autoSize_ = false;
     bool fitPending_ = false;
+    // The sizes of the captions measured so far, in the current font and, for a word-wrapped
+    // label, at the width they were measured at.
+    QHash<QString, QSize> measured_;
+    int measuredAtWidth_ = -1;
 };
 
 // A windowed text that sizes itself to its caption and never takes the focus.

@@ -24,6 +24,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tul::platform {
 
@@ -187,6 +188,48 @@ private:
     QTimer timer_;
 };
 
+// The windows keep their last frame while a step is young. A step that ends within
+// PaintHoldLimit is done before anyone could see a frame of it, and the handler that waits for
+// it has more to change: the windows go from the screen before the step to the screen after the
+// handler in one paint, as if the step had run within the handler. A longer one lets them paint
+// what the handler has done so far, as the step goes on.
+class PaintHold {
+public:
+    PaintHold()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->updatesEnabled()) {
+                window->setUpdatesEnabled(false);
+                held_.emplace_back(window);
+            }
+        release_.setSingleShot(true);
+        release_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&release_, &QTimer::timeout, [this] { Release(); });
+        release_.start(PaintHoldLimit);
+    }
+    ~PaintHold() { Release(); }
+    PaintHold(const PaintHold&) = delete;
+    PaintHold& operator=(const PaintHold&) = delete;
+
+    // Each window painted anew once it is given back, on the event loop's next round.
+    void Release()
+    {
+        release_.stop();
+        for (const QPointer<QWidget>& window : held_)
+            if (window) {
+                window->setUpdatesEnabled(true);
+                // A paint the window was due while it was held has left its dirty region for later,
+                // and the toolkit asks for no paint while it still has one: ask for it here.
+                QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+            }
+        held_.clear();
+    }
+
+private:
+    std::vector<QPointer<QWidget>> held_;
+    QTimer release_;
+};
+
 // The loop the window's thread waits in; it knows what ended it: the step's end, the user's
 // stop, or neither (the application is quitting). The first of the step's end and the stop
 // counts, the other comes too late.
@@ -253,6 +296,7 @@ void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote&
     WaitLoop loop;
     shared->loop = &loop;
     InputSwallower swallower;
+    PaintHold paintHold;
     std::stop_source stop;
 
     std::thread worker = StartWorker([shared, step = std::move(step), token = stop.get_token()] {
@@ -291,6 +335,7 @@ void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote&
     appear.setSingleShot(true);
     appear.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early
     QObject::connect(&appear, &QTimer::timeout, [&] {
+        paintHold.Release();
         progress = std::make_unique<ProgressWindow>(
             note, [&loop] { loop.Finish(WaitLoop::End::Stopped); }, QApplication::activeWindow());
         swallower.Allow(progress.get());

@@ -31,17 +31,20 @@ struct ProgressNote {
     std::function<QString()> howFar;  // how far it has come; asked on the window's thread
 };
 
+// While a step is younger than this, the windows keep their last frame (about one frame of a
+// 60 Hz screen): one that ends by then leaves them to paint once, after the handler that waits.
+inline constexpr std::chrono::milliseconds PaintHoldLimit{16};
 // A step that lasts longer than this shows the progress window.
 inline constexpr std::chrono::milliseconds ProgressDelay{500};
 // How often the progress window asks how far the step has come.
 inline constexpr std::chrono::milliseconds ProgressInterval{100};
 
 // Runs `step` on a worker thread and returns once it has ended; an exception it throws is thrown
-// again here, on the window's thread. Meanwhile the event loop runs (the windows repaint and the
-// window manager is answered), but no user input (mouse, keys, wheel, shortcuts, context menus,
-// touch) reaches any window except the progress window, which comes up, modal, once the step has
-// lasted ProgressDelay and closes by itself when it ends. Input that had reached the program
-// before the step ended is swallowed too.
+// again here, on the window's thread. Meanwhile the event loop runs (the windows repaint once
+// the step is PaintHoldLimit old, and the window manager is answered), but no user input (mouse, keys, wheel,
+// shortcuts, context menus, touch) reaches any window except the progress window, which comes up, modal, once the step
+// has lasted ProgressDelay and closes by itself when it ends. Input that had reached the program before the step ended
+// is swallowed too.
 //
 // The progress window's button «Прервать», Esc and its close box stop the step: its stop token is
 // set and the wait ends at once with StepStopped. If the application is told to quit while the

@@ -295,7 +295,7 @@ bool TtulForm::MayCloseMidSheet()
 
 void TtulForm::closeEvent(QCloseEvent* event)
 {
-    bool mayClose = true;
+    bool mayClose = false;  // a question that failed (its error box shown) keeps the sheet
     platform::RunGuarded([&] { mayClose = MayCloseMidSheet(); });
     if (!mayClose) {
         event->ignore();

@@ -1,0 +1,120 @@
+// The floor for a key's way to the screen: the least a Qt program does to show a key's effect.
+//   bench_key_floor label   each key press changes the text of one label
+//   bench_key_floor box     each key press shows, or hides again, a box of six labels
+//   bench_key_floor option  each key press checks the next of seven radio buttons in a box
+//   bench_key_floor item    each key press puts a new pair of word-wrapped statements into a box
+//                           and clears its seven radio buttons' check
+// Its window, 600 × 350, is titled "key floor". The keys come to the window itself: no child
+// takes the focus, so that nothing but the change itself is between the key and the screen.
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRadioButton>
+#include <QWidget>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+enum class Mode { Label, Box, Option, Item };
+
+class Floor : public QWidget {
+public:
+    explicit Floor(Mode mode) : mode_(mode)
+    {
+        setWindowTitle(QStringLiteral("key floor"));
+        resize(600, 350);
+        label_ = new QLabel(QStringLiteral("Утверждение № 1"), this);
+        label_->setGeometry(145, 62, 150, 13);
+        group_ = new QGroupBox(QStringLiteral("Результаты теста"), this);
+        group_->setGeometry(40, 8, 377, 137);
+        for (int i = 0; i < 6; ++i)
+            (new QLabel(QStringLiteral("Осмысленность жизни ______ %1").arg(80 + i), group_))
+                ->setGeometry(16, 32 + 16 * i, 200, 13);
+        group_->hide();
+
+        pair_ = new QGroupBox(this);
+        pair_->setGeometry(56, 152, 425, 140);
+        left_ = new QLabel(pair_);
+        left_->setGeometry(16, 16, 169, 65);
+        right_ = new QLabel(pair_);
+        right_->setGeometry(240, 16, 172, 65);
+        for (QLabel* statement : {left_, right_}) {
+            statement->setWordWrap(true);
+            statement->setAlignment(Qt::AlignCenter);
+        }
+        options_ = new QButtonGroup(this);
+        for (int i = 0; i < 7; ++i) {
+            auto* option = new QRadioButton(pair_);
+            option->setGeometry(90 + 38 * i, 110, 17, 17);
+            option->setFocusPolicy(Qt::NoFocus);
+            options_->addButton(option, i);
+        }
+        ShowPair();
+        pair_->setVisible(mode == Mode::Option || mode == Mode::Item);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->isAutoRepeat())
+            return;
+        ++count_;
+        switch (mode_) {
+        case Mode::Label: label_->setText(QStringLiteral("Утверждение № %1").arg(count_ % 20 + 1)); break;
+        case Mode::Box: group_->setVisible(group_->isHidden()); break;
+        case Mode::Option: options_->button(count_ % 7)->setChecked(true); break;
+        case Mode::Item: ShowPair(); break;
+        }
+    }
+
+private:
+    void ShowPair()
+    {
+        static const std::array<const char*, 4> statements = {
+            "Чаще всего я чувствую скуку и безразличие",
+            "Чаще всего я полон сил и бодрости",
+            "Я живу увлечённо, жизнь интересна",
+            "Жизнь кажется мне однообразной и скучной",
+        };
+        const auto pair = static_cast<std::size_t>(count_ % 2) * 2;
+        left_->setText(QString::fromUtf8(statements[pair]));
+        right_->setText(QString::fromUtf8(statements[pair + 1]));
+        // An exclusive group keeps one button checked; the item's new pair has none.
+        options_->setExclusive(false);
+        for (QAbstractButton* option : options_->buttons())
+            option->setChecked(false);
+        options_->setExclusive(true);
+    }
+
+    Mode mode_;
+    int count_ = 0;
+    QLabel* label_;
+    QGroupBox* group_;
+    QGroupBox* pair_;
+    QLabel* left_;
+    QLabel* right_;
+    QButtonGroup* options_;
+};
+
+Mode ModeOf(const char* name)
+{
+    for (auto [word, mode] : {std::pair{"box", Mode::Box}, {"option", Mode::Option}, {"item", Mode::Item}})
+        if (std::strcmp(name, word) == 0)
+            return mode;
+    return Mode::Label;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    Floor floor(ModeOf(argc > 1 ? argv[1] : "label"));
+    floor.show();
+    return QApplication::exec();
+}
