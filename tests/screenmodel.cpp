@@ -480,7 +480,9 @@ View ScreenModel::Expected() const
         testMenu << QString("Ввод с бланков") + (blankEnabled_ ? "" : " (greyed)");
     if (blankShown_)  // «Двойной ввод» goes with blank entry
         testMenu << QString("Двойной ввод");
-    testMenu << "Выход";
+    testMenu << "Результаты сеанса"
+             << "Сохранять в файл…"
+             << "Выход";
     view.emplace_back("menu Тест", testMenu.join(", "));
     view.emplace_back("menu ?", "Руководство, Бланк для печати, О программе");
     view.emplace_back("about window", aboutShown_ ? "shown" : "hidden");

@@ -98,6 +98,8 @@ public:
     int FocusedOption() const { return focusedOption_; }
     ReportFile Report() const { return report_; }
     bool Closed() const { return closed_; }
+    // Some respondent's results have been shown: closing asks whether to save them.
+    bool HasResults() const { return counts_.blankSheets + counts_.onScreenRespondents > 0; }
 
     View Expected() const;
     const Counts& Seen() const { return counts_; }

@@ -68,13 +68,18 @@ bool DifferenceShown(const ui::TtulForm& form)
 int ItemShown(const ui::TtulForm& form) { return form.blankLabel->Caption().section(u' ', -1).toInt(); }
 
 // Answers the question that closing in the middle of a sheet asks, once it comes up, with the
-// button of that name; keeps what it said. Nothing is pressed while no such question shows.
+// button of that name; keeps what it said. Nothing is pressed while no such question shows. The
+// question that follows for results of the run in no file is answered «Не сохранять».
 class CloseQuestion {
 public:
     explicit CloseQuestion(const char* button) : button_(button)
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->objectName() == "closeQuery") {
+                box->findChild<QAbstractButton*>("discard")->click();
+                return;
+            }
             if (!box || box->objectName() != "closeMidSheet")
                 return;
             said_ = box->text() + u'\n' + box->informativeText();

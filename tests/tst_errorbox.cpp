@@ -76,7 +76,7 @@ void tst_ErrorBox::lineForEachMessage_data()
 
     // The four messages of their own, and the operations the report step does.
     row("a file that vanished before it could be opened, in blank-entry mode", 2, ReportOperation::Opening, Folder,
-        EntryMode::BlankEntry, "File not found",
+        EntryMode::Blank, "File not found",
         in("Не удалось открыть файл report.txt в папке %1: файл или папка не найдены. ") + BlankGoOn);
     row("a folder that is gone, on screen", 3, ReportOperation::Creating, Folder, EntryMode::OnScreen,
         "Invalid filename",
@@ -85,37 +85,37 @@ void tst_ErrorBox::lineForEachMessage_data()
     row("too many open files when opening, on screen", 4, ReportOperation::Opening, Folder, EntryMode::OnScreen,
         "Too many open files",
         in("Не удалось открыть файл report.txt в папке %1: открыто слишком много файлов. ") + OnScreenGoOn);
-    row("no right to create the file, in blank-entry mode", 5, ReportOperation::Creating, Folder, EntryMode::BlankEntry,
+    row("no right to create the file, in blank-entry mode", 5, ReportOperation::Creating, Folder, EntryMode::Blank,
         "File access denied", in("Не удалось создать файл report.txt в папке %1: нет доступа. ") + BlankGoOn);
     row("no right to read the file, on screen", 5, ReportOperation::Opening, Folder, EntryMode::OnScreen,
         "File access denied", in("Не удалось открыть файл report.txt в папке %1: нет доступа. ") + OnScreenGoOn);
 #ifdef _WIN32
     // Windows' own codes pass through as they are.
-    row("a file another program holds, in blank-entry mode", 32, ReportOperation::Opening, Folder,
-        EntryMode::BlankEntry, "I/O error 32",
+    row("a file another program holds, in blank-entry mode", 32, ReportOperation::Opening, Folder, EntryMode::Blank,
+        "I/O error 32",
         in("Не удалось открыть файл report.txt в папке %1: файл занят другой программой. ") + BlankGoOn);
     row("a range another program has locked, while reading on screen", 33, ReportOperation::Reading, Folder,
         EntryMode::OnScreen, "I/O error 33",
         in("Не удалось прочитать файл report.txt в папке %1: часть файла заблокирована другой программой. ") +
             OnScreenGoOn);
-    row("a full disk, when creating in blank-entry mode", 112, ReportOperation::Creating, Folder, EntryMode::BlankEntry,
+    row("a full disk, when creating in blank-entry mode", 112, ReportOperation::Creating, Folder, EntryMode::Blank,
         "I/O error 112", in("Не удалось создать файл report.txt в папке %1: на диске нет места. ") + BlankGoOn);
     row("a device not ready, on screen", 21, ReportOperation::Opening, Folder, EntryMode::OnScreen, "I/O error 21",
         in("Не удалось открыть файл report.txt в папке %1: устройство не готово. ") + OnScreenGoOn);
     row("a network folder that went away while reading, in blank-entry mode", 64, ReportOperation::Reading, Folder,
-        EntryMode::BlankEntry, "I/O error 64",
+        EntryMode::Blank, "I/O error 64",
         in("Не удалось прочитать файл report.txt в папке %1: сетевая папка стала недоступна. ") + BlankGoOn);
     row("a write-protected disk, when creating on screen", 19, ReportOperation::Creating, Folder, EntryMode::OnScreen,
         "I/O error 19", in("Не удалось создать файл report.txt в папке %1: диск защищён от записи. ") + OnScreenGoOn);
     row("a name Windows does not take, on screen", 123, ReportOperation::Creating, Folder, EntryMode::OnScreen,
         "I/O error 123",
         in("Не удалось создать файл report.txt в папке %1: имя файла или папки недопустимо. ") + OnScreenGoOn);
-    row("a virus found by the antivirus, in blank-entry mode", 225, ReportOperation::Opening, Folder,
-        EntryMode::BlankEntry, "I/O error 225",
+    row("a virus found by the antivirus, in blank-entry mode", 225, ReportOperation::Opening, Folder, EntryMode::Blank,
+        "I/O error 225",
         in("Не удалось открыть файл report.txt в папке %1: антивирус нашёл в файле вирус. ") + BlankGoOn);
 #else
     // The codes 100 and 101 of a failing disk, and errno values that pass through.
-    row("a disk that fails to read, in blank-entry mode", 100, ReportOperation::Reading, Folder, EntryMode::BlankEntry,
+    row("a disk that fails to read, in blank-entry mode", 100, ReportOperation::Reading, Folder, EntryMode::Blank,
         "I/O error 100",
         in("Не удалось прочитать файл report.txt в папке %1: диск не смог прочитать данные. ") + BlankGoOn);
     row("a full disk, when creating on screen", 101, ReportOperation::Creating, Folder, EntryMode::OnScreen,
@@ -123,13 +123,13 @@ void tst_ErrorBox::lineForEachMessage_data()
         in("Не удалось создать файл report.txt в папке %1: диск не смог записать данные или на нём нет места. ") +
             OnScreenGoOn);
     row("a disk that fails on closing the new file, in blank-entry mode", 101, ReportOperation::Closing, Folder,
-        EntryMode::BlankEntry, "I/O error 101",
+        EntryMode::Blank, "I/O error 101",
         in("Не удалось закрыть файл report.txt в папке %1: диск не смог записать данные или на нём нет места. ") +
             BlankGoOn);
     row("a link loop, on screen", 40, ReportOperation::Opening, Folder, EntryMode::OnScreen, "I/O error 40",
         in("Не удалось открыть файл report.txt в папке %1: ссылки на файл замкнуты в круг. ") + OnScreenGoOn);
     row("a stale network file, while reading in blank-entry mode", 116, ReportOperation::Reading, Folder,
-        EntryMode::BlankEntry, "I/O error 116",
+        EntryMode::Blank, "I/O error 116",
         in("Не удалось прочитать файл report.txt в папке %1: связь с файлом на сетевом диске потеряна. ") + BlankGoOn);
     row("a network that does not answer, on screen", 110, ReportOperation::Reading, Folder, EntryMode::OnScreen,
         "I/O error 110",
@@ -139,14 +139,14 @@ void tst_ErrorBox::lineForEachMessage_data()
         "I/O error 104",
         in("Не удалось прочитать файл report.txt в папке %1: ошибка ввода-вывода с кодом 104. ") + OnScreenGoOn);
 #endif
-    row("a code without words of its own, by its number", 9999, ReportOperation::Reading, Folder, EntryMode::BlankEntry,
+    row("a code without words of its own, by its number", 9999, ReportOperation::Reading, Folder, EntryMode::Blank,
         "I/O error 9999",
         in("Не удалось прочитать файл report.txt в папке %1: ошибка ввода-вывода с кодом 9999. ") + BlankGoOn);
     row("an operation not known, worded for any of them", 5, std::nullopt, Folder, EntryMode::OnScreen,
         "File access denied",
         in("Не удалось создать или прочитать файл report.txt в папке %1: нет доступа. ") + OnScreenGoOn);
     // A folder named report.txt: both systems say only "access denied"; the line names the folder.
-    row("a folder named report.txt, in blank-entry mode", 5, ReportOperation::Creating, Folder, EntryMode::BlankEntry,
+    row("a folder named report.txt, in blank-entry mode", 5, ReportOperation::Creating, Folder, EntryMode::Blank,
         "File access denied",
         in("В папке %1 report.txt — это папка, а не файл. Ответы не потеряны: "
            "переименуйте или удалите её и нажмите последний ответ ещё раз."),
@@ -162,11 +162,11 @@ void tst_ErrorBox::lineForEachMessage_data()
                 "Ответы не потеряны: переименуйте или удалите её и нажмите «Продолжить» ещё раз."),
         ui::ReportPath::Folder);
     // Another failure beside such a folder is told as it is.
-    row("a folder named report.txt and too many open files", 4, ReportOperation::Creating, Folder,
-        EntryMode::BlankEntry, "Too many open files",
+    row("a folder named report.txt and too many open files", 4, ReportOperation::Creating, Folder, EntryMode::Blank,
+        "Too many open files",
         in("Не удалось создать файл report.txt в папке %1: открыто слишком много файлов. ") + BlankGoOn,
         ui::ReportPath::Folder);
-    row("a working folder the system cannot name", 2, ReportOperation::Creating, QString(), EntryMode::BlankEntry,
+    row("a working folder the system cannot name", 2, ReportOperation::Creating, QString(), EntryMode::Blank,
         "File not found",
         QString("Не удалось создать файл report.txt в рабочей папке программы: файл или папка не найдены. ") +
             BlankGoOn);
@@ -197,14 +197,14 @@ void tst_ErrorBox::boxOfARealFailure_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<ReportOperation>("operation");
     QTest::newRow("blank-entry mode, a directory named report.txt")
-        << EntryMode::BlankEntry << "directory"
+        << EntryMode::Blank << "directory"
         << "File access denied." << 5 << ReportOperation::Creating;
     QTest::newRow("on screen, a directory named report.txt") << EntryMode::OnScreen << "directory"
                                                              << "File access denied." << 5 << ReportOperation::Creating;
 #ifndef _WIN32
     // The system can no longer name a working directory that was removed.
     QTest::newRow("blank-entry mode, the working folder removed")
-        << EntryMode::BlankEntry << "removed"
+        << EntryMode::Blank << "removed"
         << "File not found." << 2 << ReportOperation::Creating;
 #endif
 }
@@ -230,7 +230,7 @@ void tst_ErrorBox::boxOfARealFailure()
     const QList<int> sheet = Sheet("71263544712635441235");  // scores 91, 26, 36, 27, 20, 27, by hand
     {
         DialogCatcher dialogs;
-        if (mode == EntryMode::BlankEntry) {
+        if (mode == EntryMode::Blank) {
             QVERIFY(Choose(form.blank));
             QVERIFY(PressAnswerButtons(form, sheet));
         } else {
@@ -265,7 +265,7 @@ void tst_ErrorBox::boxOfARealFailure()
         return;  // a removed working folder does not come back
     QVERIFY(QDir(directory.Path()).rmdir("report.txt"));
     DialogCatcher none;
-    if (mode == EntryMode::BlankEntry)
+    if (mode == EntryMode::Blank)
         QVERIFY(PressAnswerButtons(form, {sheet.back()}));  // "press the last answer again"
     else
         QVERIFY(Press(form.next3));  // "press «Продолжить» again"
@@ -293,8 +293,8 @@ void tst_ErrorBox::longFolderKeepsTheBoxOnTheScreen()
     QCOMPARE(dialogs.Seen().size(), std::size_t(1));
     const SeenDialog& box = dialogs.Seen().front();
     TUL_COMPARE_TEXT(box.informativeText,
-                     ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep),
-                                     EntryMode::BlankEntry, text::WorkingFolderState::There, ui::ReportPath::Folder));
+                     ui::FailureLine(5, ReportOperation::Creating, QDir::toNativeSeparators(deep), EntryMode::Blank,
+                                     text::WorkingFolderState::There, ui::ReportPath::Folder));
     QVERIFY(box.informativeTextFits);
 }
 

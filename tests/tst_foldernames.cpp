@@ -277,12 +277,11 @@ void tst_FolderNames::nameThroughTheBox()
 
     // The path as it is, as plain text; a screen reader reads the same.
 #ifdef _WIN32
-    const QString line = WithoutMarks(ui::FailureLine(5, ui::ReportOperation::Creating, path, ui::EntryMode::BlankEntry,
+    const QString line = WithoutMarks(ui::FailureLine(5, ui::ReportOperation::Creating, path, ui::EntryMode::Blank,
                                                       text::WorkingFolderState::There, ui::ReportPath::Folder));
     QVERIFY2(line.contains("В папке " + AsSeen(path) + " report.txt — это папка"), qPrintable(line));
 #else
-    const QString line =
-        WithoutMarks(ui::FailureLine(5, ui::ReportOperation::Opening, path, ui::EntryMode::BlankEntry));
+    const QString line = WithoutMarks(ui::FailureLine(5, ui::ReportOperation::Opening, path, ui::EntryMode::Blank));
     QVERIFY2(line.contains("Не удалось открыть файл report.txt в папке " + AsSeen(path) + ": нет доступа. "),
              qPrintable(line));
 #endif
@@ -394,7 +393,7 @@ void tst_FolderNames::removedFolderMadeAgainScoresTheSheet()
         QCOMPARE(dialogs.Seen().front().text, QString("File not found."));
         QCOMPARE(dialogs.Seen().front().informativeText,
                  ui::FailureLine(2, ui::ReportOperation::Creating, QDir::toNativeSeparators(folder),
-                                 ui::EntryMode::BlankEntry, text::WorkingFolderState::Gone));
+                                 ui::EntryMode::Blank, text::WorkingFolderState::Gone));
         QVERIFY(dialogs.Seen().front().informativeText.contains("папка удалена или недоступна"));
     }
     if (madeAgain)

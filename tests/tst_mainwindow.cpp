@@ -276,14 +276,20 @@ void tst_MainWindow::menuTree()
             // «Двойной ввод» alone is a check item, off until chosen.
             QCOMPARE(item->isCheckable(), item == form.doubleEntry);
             QVERIFY(!item->isChecked());
-            // The guide opens with F1, as help does in every program; nothing else has a key.
-            QCOMPARE(item->shortcut(), item == form.guide ? QKeySequence(Qt::Key_F1) : QKeySequence());
+            // The guide opens with F1, as help does in every program, and the run's results have
+            // keys of their own; nothing else has a key.
+            const QKeySequence key = item == form.guide     ? QKeySequence(Qt::Key_F1)
+                                     : item == form.session ? QKeySequence("Ctrl+R")
+                                     : item == form.saveTo  ? QKeySequence("Ctrl+S")
+                                                            : QKeySequence();
+            QCOMPARE(item->shortcut(), key);
             QVERIFY(!item->text().contains(u'&'));
         }
     }
-    QCOMPARE(tree, (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков",
-                                "  doubleEntry Двойной ввод", "  exit Выход", "N1 ?", "  guide Руководство",
-                                "  sheet Бланк для печати", "  about О программе"}));
+    QCOMPARE(tree,
+             (QStringList{"test Тест", "  bgntest Выполнить", "  blank Ввод с бланков", "  doubleEntry Двойной ввод",
+                          "  session Результаты сеанса", "  saveTo Сохранять в файл…", "  exit Выход", "N1 ?",
+                          "  guide Руководство", "  sheet Бланк для печати", "  about О программе"}));
     QCOMPARE(form.findChild<QAction*>("bgntest"), form.bgntest);
     QCOMPARE(form.findChild<QMenu*>("test")->menuAction(), form.test->menuAction());
 }
@@ -306,14 +312,14 @@ void tst_MainWindow::hiddenMenuItemIsAbsentAndComesBackInPlace()
                 names << item->objectName();
         return names;
     };
-    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "exit"}));
+    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "session", "saveTo", "exit"}));
     form.blank->setVisible(false);
-    QTRY_COMPARE(shown(), (QStringList{"bgntest", "doubleEntry", "exit"}));
+    QTRY_COMPARE(shown(), (QStringList{"bgntest", "doubleEntry", "session", "saveTo", "exit"}));
     form.blank->setVisible(true);
-    QTRY_COMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "exit"}));
+    QTRY_COMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "session", "saveTo", "exit"}));
 
     form.bgntest->setEnabled(false);  // greyed, still in its place, and cannot be chosen
-    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "exit"}));
+    QCOMPARE(shown(), (QStringList{"bgntest", "blank", "doubleEntry", "session", "saveTo", "exit"}));
     bool chosen = false;
     connect(form.bgntest, &QAction::triggered, [&] { chosen = true; });
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form.bgntest).center());

@@ -339,7 +339,20 @@ public:
             Activate(form);
             ChooseInMenu(MenuItem::exit);
         });
+        // With results in no file, closing asks first: «Не сохранять» lets it close.
+        bool asked = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&asked] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->objectName() == "closeQuery" && window->isVisible())
+                    if (auto* discard = window->findChild<QAbstractButton*>("discard")) {
+                        asked = true;
+                        discard->click();
+                    }
+        });
+        answer.start(10);
         const int code = QCoreApplication::exec();
+        answer.stop();
         limit.stop();
         model_.Exit();
         QStringList differences;
@@ -349,6 +362,9 @@ public:
                                                : QString("ended with %1").arg(code));
         if (!form.isHidden())
             differences << "main window: model «closed», program «open»";
+        if (asked != model_.HasResults())
+            differences << QString("«Сохранить результаты сеанса?» on closing: model «%1», program «%2»")
+                               .arg(model_.HasResults() ? "asked" : "not asked", asked ? "asked" : "not asked");
         return differences;
     }
 

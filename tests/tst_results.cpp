@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <memory>
@@ -227,8 +228,8 @@ void tst_Results::firstResultsLookLikeEveryLaterOne_data()
 }
 
 // A respondent's results look alike whoever comes first in a run: the first results screen is
-// pixel for pixel the third, with the same answers; the second, with other scores, differs from
-// it only where the scores stand.
+// pixel for pixel the third, with the same answers, but for the respondent's number in the run;
+// the second, with other scores, differs from it only where the scores and the number stand.
 void tst_Results::firstResultsLookLikeEveryLaterOne()
 {
     QFETCH(bool, onScreen);
@@ -252,6 +253,9 @@ void tst_Results::firstResultsLookLikeEveryLaterOne()
             still = next == shot ? still + 1 : 0;
             shot = std::move(next);
         }
+        // The respondent's number, «Испытуемый № n», is each one's own: painted over.
+        QPainter painter(&shot);
+        painter.fillRect(form.numberLab->geometry().translated(form.Box3->pos()), Qt::magenta);
         return shot;
     };
     const auto goOn = [&] { return Press(onScreen ? form.next : form.next1); };
@@ -271,6 +275,7 @@ void tst_Results::firstResultsLookLikeEveryLaterOne()
     QVERIFY(goOn());
     const QImage third = results("71263544712635441235");
     QCOMPARE(ResultCaptions(form), CaptionsWithScores({"91", "26", "36", "27", "20", "27"}, true));
+    QCOMPARE(form.numberLab->Caption(), QString("Испытуемый № 3"));
     QCOMPARE(third.size(), first.size());
     QRect apart;
     for (int y = 0; y < first.height(); ++y)

@@ -26,7 +26,9 @@ ends the program from its menu.
                  a FIFO named report.txt in each, keys a sheet and reads the error box: the
                  line as the label, the box's description and the reader tell it, the label
                  inside the box and the box on the screen with no text cut off, no link, and
-                 clicks all over the line that start no process.
+                 clicks all over the line that start no process; then the working folder
+                 removed under the running program (the box says it is gone) and made again
+                 (the last answer pressed again scores the sheet).
 
 The scores a sheet must give are worked out here, from the questionnaire's keys written again.
 With TUL_SHOTS_DIR set, the keyboard run keeps screenshots of the focus on an option there.
@@ -211,9 +213,11 @@ def instruction_heard(memo_text):
     return " ".join(sentence(p) for p in paragraphs)
 
 
-def results_heard(scores, after_placeholders):
-    """The six scores with their names, in the order of the screen, as they must be heard."""
-    return " ".join(["Результаты теста."] + [r + "." for r in expected_results(scores, after_placeholders)])
+def results_heard(scores, after_placeholders, number):
+    """The respondent's number in the run, then the six scores with their names, in the order of
+    the screen, as they must be heard."""
+    return " ".join(["Результаты теста.", "Испытуемый № %d." % number] +
+                    [r + "." for r in expected_results(scores, after_placeholders)])
 
 
 def heard_once(what, said, text):
@@ -311,7 +315,17 @@ class Tul:
             capture_output=True, text=True).stdout.split())
         subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=True)
 
+    def discard_results(self, wait=True):
+        """Answers «Не сохранять» should tul, closing, ask «Сохранить результаты сеанса?»; without
+        `wait`, the answer is left to come while the caller goes on, and its process is returned."""
+        helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "xdesktop.sh")
+        answer = subprocess.Popen(["bash", "-c", 'source "$0"; x_discard_results "$1"', helper, str(self.process.pid)])
+        if wait:
+            answer.wait()
+        return answer
+
     def wait_exit(self, timeout=10):
+        self.discard_results()
         try:
             code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -349,7 +363,16 @@ class Tul:
         labels = [fresh(acc) for acc in find_all(box, pyatspi.ROLE_LABEL)
                   if not fresh(acc).name.startswith(BESIDE_THE_SCORES)]
         labels.sort(key=lambda acc: acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)
-        return [acc.name for acc in labels]
+        # The respondent's number in the run («Испытуемый № 3») stands beside the scores.
+        return [acc.name for acc in labels if not acc.name.startswith("Испытуемый № ")]
+
+    def respondent_number(self):
+        """The number in the run that the results panel gives the respondent, as its label reads."""
+        box = self.showing_box("Результаты теста")
+        for label in find_all(box, pyatspi.ROLE_LABEL) if box is not None else []:
+            if fresh(label).name.startswith("Испытуемый № "):
+                return fresh(label).name
+        return None
 
     def missing(self):
         """The line that says which items of a sheet have no answer; None while it is not shown."""
@@ -404,9 +427,18 @@ class Tul:
         title = poll("the menu " + menu, lambda: find_one(bar, pyatspi.ROLE_MENU_ITEM, menu))
         do_action(title, "ShowMenu")
         entry = poll("the menu item " + item, lambda: self._showing_menu_item(title, item))
-        do_action(entry, "Press")
         if item == "Выход":
-            return  # the program is ending: its menu goes with it, and asking about it can fail
+            # With results of the run in no file the program asks before it ends, and its question
+            # holds the reply to the press until it is answered; the program may end before it
+            # replies at all. Its menu goes with it, and asking about it can fail.
+            answer = self.discard_results(wait=False)
+            try:
+                do_action(entry, "Press")
+            except GLib.Error:
+                pass
+            answer.wait()
+            return
+        do_action(entry, "Press")
         # A menu item pressed by a screen reader leaves its menu open: close it as Escape would.
         if self._showing_menu_item(title, item) is not None:
             do_action(title, "ShowMenu")
@@ -432,6 +464,9 @@ def check_results(tul, scores, after_placeholders, what):
         read = poll("the results", lambda: (lambda r: r if r == expected else None)(tul.results()), timeout=5)
     except Abort:
         read = tul.results()
+    number = tul.respondent_number()
+    if number is None or not number[len("Испытуемый № "):].isdigit():
+        fail("%s: the results panel names no respondent's number (%r)" % (what, number))
     if read == expected:
         ok("%s: the result labels read %s" % (what, "; ".join(read)))
     else:
@@ -574,7 +609,7 @@ def screen_reader_on_screen_by_focus(binary):
         heard.wait("the focus on Продолжить with the results", mark, is_focus_on("push button", "Продолжить"))
         time.sleep(0.3)  # anything more the screen says comes now
         heard_once("the results", spoken(heard.since(mark)),
-                   results_heard(scores, False) + " «Продолжить» — к следующему испытуемому.")
+                   results_heard(scores, False, 1) + " «Продолжить» — к следующему испытуемому.")
         read_scores_again(tul, heard, scores, False, "Продолжить")
         mark = heard.mark()
         type_keys("Return")
@@ -634,7 +669,7 @@ def screen_reader_blank_by_keys(binary):
             heard.wait("the focus on Следующий испытуемый", mark, is_focus_on("push button", "Следующий испытуемый"))
             time.sleep(0.3)
             said = spoken(heard.since(mark))
-            heard_once("sheet %d's results" % (round_ + 1), said, results_heard(scores, round_ == 1) +
+            heard_once("sheet %d's results" % (round_ + 1), said, results_heard(scores, round_ == 1, round_ + 1) +
                        " «Следующий испытуемый» — ввод следующего бланка с первого утверждения.")
             read_scores_again(tul, heard, scores, round_ == 1, "Следующий испытуемый")
             time.sleep(0.6)  # a go-on key typed at once after the results may be taken as typed ahead
@@ -712,7 +747,7 @@ def screen_reader_double_entry(binary):
         heard.wait("the focus on Следующий испытуемый", mark, is_focus_on("push button", "Следующий испытуемый"))
         time.sleep(0.3)
         heard_once("the settled sheet's results", spoken(heard.since(mark)),
-                   results_heard(scores, False) + " " + " ".join(sentence(line) for line in beside) +
+                   results_heard(scores, False, 1) + " " + " ".join(sentence(line) for line in beside) +
                    " «Следующий испытуемый» — ввод следующего бланка с первого утверждения.")
         for expected in expected_results(scores, False) + beside:
             mark = heard.mark()
@@ -951,7 +986,7 @@ def keyboard_on_screen(binary):
         type_only("alt+F4", "the window manager closes the about window")
         poll("the about window to close", lambda: not showing(fresh(about[0])))
         ok("alt+F4 closes the about window; the main window goes on: " + screen_of(tul))
-        keys(tul, "F10 Down", "menu open at «Выход»")
+        keys(tul, "F10 Down Down Down", "menu open at «Выход»")
         type_only("Return", "Выход closes the main window")
         code = tul.wait_exit()
         (ok if code == 0 else fail)("Выход by keys ends tul with exit code %d" % code)
@@ -1354,7 +1389,7 @@ def orca_reads(binary):
                 mark = len(orca.lines())
                 type_keys("Return")
             poll("the results", tul.results)
-            orca_says(orca, mark, "the six scores as the results come up", [results_heard(scores, False)])
+            orca_says(orca, mark, "the six scores as the results come up", [results_heard(scores, False, 1)])
             mark = len(orca.lines())
             for _ in range(6):
                 type_keys("Tab")
@@ -1365,7 +1400,7 @@ def orca_reads(binary):
             mark = len(orca.lines())
             type_keys("Return")
             orca_says(orca, mark, "the next respondent's instruction, the focus staying on Продолжить", [instruction])
-            type_keys("F10 Down")
+            type_keys("F10 Down Down Down")  # past «Результаты сеанса» and «Сохранять в файл…»
             type_only("Return", "Выход closes the main window")
             tul.wait_exit()
         finally:
@@ -1384,10 +1419,10 @@ def orca_reads(binary):
                     orca_says(orca, mark, "the next item of the sheet", ["Утверждение № 2."])
                     mark = len(orca.lines())
             poll("the results", tul.results)
-            orca_says(orca, mark, "the sheet's six scores as its results come up", [results_heard(scores, False)])
+            orca_says(orca, mark, "the sheet's six scores as its results come up", [results_heard(scores, False, 1)])
             # The same sheet keyed twice, with a slip in the second pass on item 9.
             time.sleep(0.6)
-            type_keys("F10 Down Down Down Return")  # «Двойной ввод»
+            type_keys("F10 Down Return")  # «Двойной ввод», the first item that can be chosen
             type_keys("space")  # «Следующий испытуемый»
             poll("item 1 of the next sheet", lambda: tul.item_number() == 1)
             mark = len(orca.lines())
@@ -1407,7 +1442,7 @@ def orca_reads(binary):
             type_keys(sheet[8])
             poll("the results", tul.results)
             orca_says(orca, mark, "the settled sheet's scores and its check",
-                      [results_heard(scores, False) + " Проверен двойным вводом, исправлено: 1."])
+                      [results_heard(scores, False, 2) + " Проверен двойным вводом, исправлено: 1."])
             type_only("alt+F4", "the window manager closes the main window")
             tul.wait_exit()
         finally:
@@ -1553,6 +1588,48 @@ def folder_names(binary):
         subprocess.run(["rm", "-rf", root], check=False)
 
 
+def folder_removed_and_made_again(binary):
+    """The working folder removed while tul runs, as a stick pulled out: the box says the folder is
+    gone; made again under the same name, the last answer pressed again scores the sheet there."""
+    root = tempfile.mkdtemp(prefix="tul-gone-")
+    folder = os.path.join(root, "Мои тесты")
+    os.mkdir(folder)
+    tul = Tul(binary, enter=lambda: os.chdir(folder))
+    try:
+        sheet, scores = SHEETS[0]
+        tul.choose_from_menu("Тест", "Ввод с бланков")
+        poll("item 1 of a sheet", lambda: tul.item_number() == 1)
+        answer_box = tul.showing_box("Нажмите кнопку, соответствующую ответу в бланке")
+        caption = next(a for a in find_all(answer_box, pyatspi.ROLE_LABEL)
+                       if fresh(a).name.startswith("Утверждение № "))
+        buttons = {code: poll("the answer button %d" % code, lambda: tul.button(SCALE_NAMES[code])) for code in
+                   range(1, 8)}
+        for item, digit in enumerate(sheet[:19], start=1):
+            do_action(buttons[int(digit)], "Press")
+            poll("item %d" % (item + 1), lambda: fresh(caption).name == "Утверждение № %d" % (item + 1))
+        subprocess.run(["rm", "-rf", folder], check=True)
+        for attempt in ("the folder removed", "the folder still gone"):
+            do_action(buttons[int(sheet[19])], "Press")
+            box = poll("the error box", lambda: the_error_box(tul))
+            line = poll("the box's line", lambda: next((fresh(a).name for a in find_all(box, pyatspi.ROLE_LABEL)
+                                                        if "report.txt" in fresh(a).name), None))
+            gone = ("Не удалось создать файл report.txt в папке " + folder +
+                    ": папка удалена или недоступна. Ответы не потеряны: устраните причину и нажмите последний "
+                    "ответ ещё раз.")
+            (ok if as_read(line) == gone else fail)("%s: the box reads %r" % (attempt, as_read(line)))
+            do_action(poll("the box's button", lambda: find_one(box, pyatspi.ROLE_PUSH_BUTTON)), "Press")
+            poll("the box to close", lambda: the_error_box(tul) is None)
+        os.mkdir(folder)
+        do_action(buttons[int(sheet[19])], "Press")
+        poll("the results", tul.results)
+        check_results(tul, scores, False, "the folder made again, the last answer pressed again")
+        (ok if os.path.isfile(os.path.join(folder, "report.txt")) else fail)(
+            "report.txt made in the folder made again")
+    finally:
+        tul.close()
+        subprocess.run(["rm", "-rf", root], check=False)
+
+
 def ink_at_the_edges(rect):
     """How many dark pixels (the text's) lie in the last row and the last column of a rectangle of
     the screen, the text's own ends: a line cut off at a label's edge leaves some there."""
@@ -1657,7 +1734,7 @@ def main():
                               screen_reader_on_screen_by_focus],
             "keyboard": [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets, keyboard_on_screen,
                          keyboard_double_entry],
-            "folder-names": [folder_names],
+            "folder-names": [folder_names, folder_removed_and_made_again],
             "orca": [orca_reads]}[scenario]
     for run in runs:
         print("# --- " + run.__name__.replace("_", " "), flush=True)

@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <array>
@@ -90,6 +91,25 @@ Qt::Key KeyNamed(const QString& name)
 // Types the keys named, one after another, to the window that has the keyboard, and prints
 // them with the screen they lead to. "Shift+Tab" holds Shift, "Ctrl+4" Ctrl; "Num+4" is 4 on the
 // keypad; "Right*3" presses Right three times; "hold:4" holds 4 down for three repeats.
+// The question on closing with results in no file, answered by keys once it is up: Tab from
+// «Сохранить…», which has the focus, to «Не сохранять», and Space.
+void AnswerCloseQueryByKeys(bool* discarded)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, discarded] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box->objectName() != "closeQuery")
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        *discarded = focus && focus->objectName() == "discard";
+        QTest::keyClick(focus, Qt::Key_Space);
+    });
+    timer->start(10);
+}
+
 void Type(const ui::TtulForm& form, const QString& keys)
 {
     for (const QString& stroke : keys.split(u' ', Qt::SkipEmptyParts)) {
@@ -452,12 +472,17 @@ void tst_Keyboard::wholeSheetsWithKeysOnly()
         Type(form, press);
         QCOMPARE(ScreenOf(form), QString("blank-entry screen, Утверждение № 1; focus Box2"));
     }
-    // "Выполнить" is hidden and "Ввод с бланков" greyed: Down reaches "Двойной ввод", then "Выход".
+    // "Выполнить" is hidden and "Ввод с бланков" greyed: the menu opens at "Двойной ввод", and Up
+    // from there reaches "Выход".
     Type(form, menuKeys.section(u' ', 0, 1));
     QVERIFY(ScreenOf(form).contains("menu «Тест» open at «Двойной ввод»"));
-    Type(form, "Down");
+    Type(form, "Up");
     QVERIFY(ScreenOf(form).contains("menu «Тест» open at «Выход»"));
+    // The run's results are in no file: closing asks, and Tab, Space answer «Не сохранять».
+    bool discarded = false;
+    AnswerCloseQueryByKeys(&discarded);
     Type(form, "Return");
+    QVERIFY(discarded);
     QCOMPARE(ScreenOf(form), QString("the window is closed"));
 }
 
@@ -523,10 +548,14 @@ void tst_Keyboard::wholeRespondentWithKeysOnly()
         Type(form, press);
         QCOMPARE(ScreenOf(form), QString("instruction screen; focus next"));
     }
-    // "Выполнить" is greyed and "Ввод с бланков" hidden: Down reaches "Выход" first.
-    Type(form, menuKeys.section(u' ', 0, 1));
+    // "Выполнить" is greyed and "Ввод с бланков" hidden: Up from the first item reaches "Выход".
+    Type(form, menuKeys.section(u' ', 0, 1) + " Up");
     QVERIFY(ScreenOf(form).contains("menu «Тест» open at «Выход»"));
+    // The run's results are in no file: closing asks, and Tab, Space answer «Не сохранять».
+    bool discarded = false;
+    AnswerCloseQueryByKeys(&discarded);
     Type(form, "Return");
+    QVERIFY(discarded);
     QCOMPARE(ScreenOf(form), QString("the window is closed"));
 }
 

@@ -112,7 +112,12 @@ QStringList ScoresRead(const QStringList& scores)
     return read;
 }
 
-QString ResultsHeard(const QStringList& scores) { return "Результаты теста. " + ScoresRead(scores).join(". ") + "."; }
+// The results screen as heard: the panel, the respondent's number in the run above the scores,
+// the scores.
+QString ResultsHeard(const QStringList& scores, qsizetype number)
+{
+    return "Результаты теста. Испытуемый № " + QString::number(number) + ". " + ScoresRead(scores).join(". ") + ".";
+}
 
 // The instruction as the screen shows it: the heading, then its lines run together.
 QString InstructionHeard()
@@ -221,7 +226,7 @@ void tst_ScreenReader::eachScreenIsHeardOnce()
                 Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
         }
         QVERIFY(form.Box3->isVisible());
-        const QString results = ResultsHeard(ScoresOf(sheet));
+        const QString results = ResultsHeard(ScoresOf(sheet), round + 1);
         const QStringList heard = listener.Spoken();
         QCOMPARE(heard.filter("Результаты теста").size(), 1);
         QCOMPARE(heard.last(), onScreen ? "Продолжить, push button. " + results + GoOnFromResults
@@ -396,7 +401,7 @@ void tst_ScreenReader::doubleEntryIsHeard()
     QVERIFY(heardOnce(listener.Spoken(), difference(2, 20)));
     Key(Qt::Key_4);  // the paper's answer of item 20
     heard = listener.Spoken();
-    QVERIFY2(heardOnce(heard, "Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(paper)).chopped(1) +
+    QVERIFY2(heardOnce(heard, "Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(paper), 1).chopped(1) +
                                   ". Проверен двойным вводом, исправлено: 2." + GoOnToNextSheet),
              qPrintable(heard.join(" | ")));
     // Backspace on the results: the last difference again, the focus back on the answer box.
@@ -421,7 +426,7 @@ void tst_ScreenReader::equalPassesAreHeardChecked()
         Key(static_cast<Qt::Key>(Qt::Key_0 + digit.digitValue()));
     listener.Spoken();
     Key(static_cast<Qt::Key>(Qt::Key_0 + sheet[19].digitValue()));
-    QCOMPARE(listener.Spoken(), QStringList{"Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(sheet)) +
+    QCOMPARE(listener.Spoken(), QStringList{"Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(sheet), 1) +
                                             " Проверен двойным вводом: расхождений нет." + GoOnToNextSheet});
 }
 

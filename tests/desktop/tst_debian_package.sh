@@ -109,7 +109,8 @@ installed_here=$(dpkg-query -W -f='${Status} ${Version}' tul 2>/dev/null | sed -
 for installed in "" "${version}-${revision}" "0.1-1" "99.0-1"; do
     apt_options=()
     if [ -z "$installed" ]; then
-        state="on this system as it is (${installed_here:+tul $installed_here installed}${installed_here:-no tul installed})"
+        if [ -n "$installed_here" ]; then state="on this system as it is (tul $installed_here installed)"
+        else state="on this system as it is (no tul installed)"; fi
     else
         state="with tul $installed installed"
         status_with_tul "$installed" >"$work/status-$installed"

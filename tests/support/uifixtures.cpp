@@ -125,6 +125,9 @@ void DialogCatcher::Poll()
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
+    // The question on closing with results in no file is the test's to answer.
+    if (box->objectName() == "closeQuery")
+        return;
     SeenDialog seen;
     seen.title = box->windowTitle();
     seen.text = box->text();

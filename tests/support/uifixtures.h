@@ -78,7 +78,8 @@ struct SeenDialog {
     QStringList buttonTexts;
 };
 
-// While it lives, records and closes (with OK) every modal message box that opens.
+// While it lives, records and closes (with OK) every modal message box that opens, but for the
+// question on closing with results in no file («Сохранить результаты сеанса?»).
 class DialogCatcher {
 public:
     DialogCatcher();

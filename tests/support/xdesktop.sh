@@ -11,6 +11,10 @@
 #                                x_desktop_log (the output that may say why) set.
 #   x_server_up WORK W H         the same without the window manager: Xvfb alone
 #   x_desktop_down               stops what x_desktop_up or x_server_up started, window manager first
+#   x_discard_results PID        after a close of tul's main window: while tul PID runs, waits (up
+#                                to 3 s) for its question «Сохранить результаты сеанса?», which it
+#                                asks when results of the run are in no file, and answers it with
+#                                «Не сохранять» (Alt+Н); returns as soon as tul has ended
 #   x_private_session WORK       a session of the test's own for what it starts next: HOME, the XDG
 #                                directories and XAUTHORITY under WORK (made here, the runtime
 #                                directory mode 0700), Qt on xcb, and none of the caller's
@@ -91,5 +95,30 @@ x_desktop_down() {
         if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
     done
     x_openbox_pid="" x_xvfb_pid=""
+    return 0
+}
+
+# tul's question on closing with results in no file: the window with that role, if it is up.
+x_close_query() {
+    local w
+    for w in $(xdotool search --all --onlyvisible --pid "$1" --name '.*' 2>/dev/null); do
+        if xprop -id "$w" WM_WINDOW_ROLE 2>/dev/null | grep -q '"closeQuery"'; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+
+x_discard_results() {
+    local pid=$1 w deadline=$((SECONDS + 3))
+    while [ "$SECONDS" -le "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
+        if w=$(x_close_query "$pid"); then
+            xdotool windowactivate --sync "$w" 2>/dev/null
+            xdotool key --clearmodifiers alt+Cyrillic_en
+            return 0
+        fi
+        sleep 0.1
+    done
     return 0
 }

@@ -113,6 +113,7 @@ refused() {
 }
 expect_end() {
     local rc
+    x_discard_results "$tul_pid"  # the sheets of this run are in no file: «Не сохранять»
     if poll 5 tul_ended; then
         wait "$tul_pid"; rc=$?; tul_pid=""
         [ "$rc" -eq 0 ] && ok "$1: closed, exit code 0" || { fail "$1: closed, exit code $rc"; sed 's/^/#   /' "$work/err"; }

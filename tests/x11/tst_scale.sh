@@ -105,6 +105,7 @@ start_tul() {
 tul_ended() { ! kill -0 "$tul_pid" 2>/dev/null; }
 stop_tul() {
     wmctrl -i -c "$client"
+    x_discard_results "$tul_pid"  # the respondents of this run are in no file: «Не сохранять»
     if poll 10 tul_ended; then
         wait "$tul_pid" || fail "tul ended with exit code $?"
     else

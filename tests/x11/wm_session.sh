@@ -159,6 +159,8 @@ start_tul() {
 tul_ended() { ! kill -0 "$tul_pid" 2>/dev/null; }
 # expect_end SECONDS WHAT: tul must end within SECONDS with exit code 0.
 expect_end() {
+    # With respondents of the run in no file, closing asks whether to save them: «Не сохранять».
+    x_discard_results "$tul_pid"
     local start=$SECONDS rc
     if poll "$1" tul_ended; then
         wait "$tul_pid"; rc=$?; tul_pid=""

@@ -1,5 +1,7 @@
 #include "platform/form.h"
 
+#include "platform/application.h"
+
 #include "platform/windowmanager.h"
 
 #include <QApplication>
@@ -158,6 +160,14 @@ bool Form::nativeEvent(const QByteArray& eventType, void* message, qintptr* resu
 // would keep the program running without its main window.
 void Form::closeEvent(QCloseEvent* event)
 {
+    if (closeQuery_) {
+        bool mayClose = false;
+        RunGuarded([&] { mayClose = closeQuery_(); });
+        if (!mayClose) {
+            event->ignore();
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted() && IsMainForm())
         QCoreApplication::quit();

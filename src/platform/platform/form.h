@@ -8,6 +8,9 @@
 #include <QMainWindow>
 #include <QMargins>
 
+#include <functional>
+#include <utility>
+
 namespace tul::platform {
 
 // A top-level window in the terms the program thinks in: its width and height are the
@@ -44,6 +47,10 @@ public:
 
     QMargins FrameMargins() const { return frameMargins_; }
 
+    // Asked before the window closes, by its close box, the system or close(): false keeps it
+    // open. It runs as a handler does: an exception is reported, and the window stays.
+    void SetCloseQuery(std::function<bool()> query) { closeQuery_ = std::move(query); }
+
     void setVisible(bool visible) override;
 
 protected:
@@ -61,6 +68,7 @@ private:
     bool centreOnFirstShow_ = false;
     bool shownBefore_ = false;
     bool frameKnown_ = false;
+    std::function<bool()> closeQuery_;
 };
 
 }  // namespace tul::platform

@@ -256,12 +256,6 @@ std::uint8_t TtulForm::SettledItems() const
 
 bool TtulForm::SheetPending() const { return BlankEntryMode() && Visible(Box3) && Visible(next1); }
 
-void TtulForm::RecordPendingSheet()
-{
-    if (!SheetPending())
-        return;
-}
-
 // A sheet in the middle of its double entry (begun, and not yet on its results) is not
 // recorded when the program closes: nothing half-checked counts. Closing then asks, as for
 // results that would be lost; «Отмена», the default, keeps the sheet where it is.
@@ -314,7 +308,7 @@ void TtulForm::next1Click()
 {
     if (!(Visible(Box3) && CurrentItem >= ItemCount))
         return;
-    RecordPendingSheet();
+    RecordShownSheet();
     SheetPass = Pass::First;
     Check.reset();
     Box3->hide();
@@ -323,6 +317,7 @@ void TtulForm::next1Click()
     Answers.Clear();
     PutPlaceholderCaptions();
     blankClick();
+    WriteThroughRecord();  // before the next sheet is keyed; a failure is reported over it, the row kept
 }
 
 }  // namespace tul::ui

@@ -107,8 +107,8 @@ QString Doing(std::optional<ReportOperation> operation)
 // leaves the last item with its answer on screen.
 QString HowToGoOn(EntryMode mode)
 {
-    return mode == EntryMode::BlankEntry ? QStringLiteral("нажмите последний ответ ещё раз")
-                                         : QStringLiteral("нажмите «Продолжить» ещё раз");
+    return mode == EntryMode::Blank ? QStringLiteral("нажмите последний ответ ещё раз")
+                                    : QStringLiteral("нажмите «Продолжить» ещё раз");
 }
 
 }  // namespace
@@ -138,8 +138,29 @@ QString FailureLine(int code, std::optional<ReportOperation> operation, const QS
              HowToGoOn(mode));
 }
 
+QString ResultsFailureLine(int code, text::ResultsOperation operation, const QString& path)
+{
+    const QString doing = operation == text::ResultsOperation::Opening ? QStringLiteral("открыть файл результатов")
+                                                                       : QStringLiteral("записать результаты в файл");
+    return QStringLiteral("Не удалось %1 %2: %3. Результаты сеанса не потеряны: они в окне «Результаты сеанса». "
+                          "Устраните причину: строки будут записаны вместе со следующим испытуемым, "
+                          "или запишите их сейчас кнопкой «Сохранить…» в том окне.")
+        .arg(doing, path, CauseOf(code));
+}
+
+QString ForeignFileLine(const QString& path)
+{
+    return QStringLiteral("Файл %1 не изменён: его первая строка не совпадает со строкой заголовков "
+                          "результатов этой программы. Выберите другой файл или введите новое имя.")
+        .arg(path);
+}
+
 QString ExplainFailure(const std::exception& error)
 {
+    if (const auto* foreign = dynamic_cast<const text::ForeignFileError*>(&error))
+        return ForeignFileLine(QString::fromStdString(foreign->Path()));
+    if (const auto* results = dynamic_cast<const text::ResultsFileError*>(&error))
+        return ResultsFailureLine(results->ErrorCode(), results->Operation(), QString::fromStdString(results->Path()));
     const auto* failure = dynamic_cast<const text::InOutError*>(&error);
     if (!failure || !tulForm)
         return {};
@@ -149,7 +170,7 @@ QString ExplainFailure(const std::exception& error)
         operation = step->Operation();
         folderState = step->Folder();
     }
-    const EntryMode mode = tulForm->BlankEntryMode() ? EntryMode::BlankEntry : EntryMode::OnScreen;
+    const EntryMode mode = tulForm->BlankEntryMode() ? EntryMode::Blank : EntryMode::OnScreen;
     // The path the step resolved "report.txt" against, of any length, the one it looked for
     // where the folder was gone; empty if the system cannot tell it (a working folder that was
     // removed before the program knew its path).

@@ -4,7 +4,9 @@
 // not be done, in which folder, and how the user goes on in the running mode. The message itself
 // stays the input/output error's own ("File access denied.").
 
+#include "questionnaire/runrow.h"
 #include "text/report.h"
+#include "text/resultsfile.h"
 
 #include <QString>
 
@@ -15,8 +17,9 @@ namespace tul::ui {
 
 using text::ReportOperation;
 
-// The two ways of entering answers; each goes on after a failure in its own way.
-enum class EntryMode { OnScreen, BlankEntry };
+// The two ways of entering answers (those a run's rows record); each goes on after a failure in
+// its own way.
+using EntryMode = tul::EntryMode;
 
 // What stands at "report.txt" in the folder when the box comes up.
 enum class ReportPath { NoFolder, Folder };
@@ -29,6 +32,10 @@ enum class ReportPath { NoFolder, Folder };
 QString FailureLine(int code, std::optional<ReportOperation> operation, const QString& folder, EntryMode mode,
                     text::WorkingFolderState folderState = text::WorkingFolderState::There,
                     ReportPath found = ReportPath::NoFolder);
+
+// The line for a failure of the results file at `path`, and for a file refused as another table.
+QString ResultsFailureLine(int code, text::ResultsOperation operation, const QString& path);
+QString ForeignFileLine(const QString& path);
 
 // The line for an exception that escaped a handler of the main window: empty for anything but an
 // input/output error, or with no main window. Reads the folder and the running mode as they are

@@ -91,6 +91,8 @@ void TtulForm::next3Click()
         ShowResults();  // while Box1 is still shown: that is what shows "next"
         Box1->hide();
         next3->hide();
+        RecordShownSheet();
+        WriteThroughRecord();  // a failure is reported over the results, the row kept
     }
 }
 

@@ -99,8 +99,9 @@ void ShowResults()
 
     // Keyed on a copy: the store takes the keyed codes only once the results are shown,
     // so a renewed try after a failed report step scores the codes as they were stored.
-    const AnswerSheet keyed = KeyedCodes(Answers);
-    const SheetResult result = ScoreSheet(Answers);
+    const AnswerSheet stored = Answers;
+    const AnswerSheet keyed = KeyedCodes(stored);
+    const SheetResult result = ScoreSheet(stored);
 
     SetLeft(form.Box3, 40);
     SetTop(form.Box3, 8);
@@ -116,6 +117,8 @@ void ShowResults()
     form.missingLab->setVisible(!result.Complete());
     form.checkLab->SetCaption(CheckLine(form));
     form.checkLab->setVisible(!form.checkLab->Caption().isEmpty());
+    // The row these results make; on screen it counts at once, a sheet once the operator goes on.
+    form.HoldShownSheet(Visible(form.Box1) ? tul::EntryMode::OnScreen : tul::EntryMode::Blank, stored);
 
     form.SetOuterHeight(250);
     form.SetOuterWidth(450);
@@ -141,6 +144,7 @@ void TakeBackResults()
     form.next1->hide();
     form.missingLab->hide();
     form.checkLab->hide();
+    form.ForgetShownSheet();
     for (platform::Label* label : ResultLabels(form))
         TakeScoreOff(label);
     Answers = KeyedCodes(Answers);  // keyed twice: the codes as stored

@@ -69,6 +69,8 @@ const ControlDesign MainWindowDesign[] = {
     {"B7",          Kind::Button,     "Box2", 264,  56,  35,  35, "3", &AnswerButtonFont, 6, DeliberateKeys},
     {"noAnswer",    Kind::Button,     "Box2", 200,  20,  99,  25, "Нет ответа", nullptr, 7, DeliberateKeys},
     {"Box3",        Kind::GroupBox,   nullptr, 400, 312, 377, 137, "Результаты теста", nullptr, 5, Hidden},
+    // The respondent's number in the run first: it is read before the scores.
+    {"numberLab",   Kind::Label,      "Box3", 224,  14,  97, 13, "", nullptr, NoTabStop, AutoSize},
     // The first respondent's results stand after the same captions as every later one's.
     {"ojLab",       Kind::Label,      "Box3",  16,  32, 131, 13, ResultCaptions[0], nullptr, 0, AutoSize | ReadByTab},
     {"s1Lab",       Kind::Label,      "Box3",  16,  48, 123, 13, ResultCaptions[1], nullptr, 1, AutoSize | ReadByTab},
@@ -195,6 +197,14 @@ TtulForm::TtulForm() : Form(Frame::Sizeable)
     platform::DescribeControls(MainWindowSpeech, this);
     platform::ReadScreens(MainWindowScreens, this);
     TakeControls();
+    // The results panel's own menu, and Ctrl+C while it shows: the respondent's row to paste.
+    copyResults = new QAction(QStringLiteral("Копировать результаты"), Box3);
+    copyResults->setObjectName("copyResults");
+    copyResults->setShortcut(QKeySequence::Copy);
+    copyResults->setShortcutContext(Qt::WindowShortcut);
+    copyResults->setEnabled(false);
+    Box3->addAction(copyResults);
+    Box3->setContextMenuPolicy(Qt::ActionsContextMenu);
     Box2->setToolTip(QString::fromUtf8(BlankKeysHint));
     BindEvents();
     // The error box of a failed report step says, below the message, what could not be done
@@ -232,6 +242,10 @@ void TtulForm::BuildMenu()
     blank = addItem(test, "blank", QStringLiteral("Ввод с бланков"));
     doubleEntry = addItem(test, "doubleEntry", QStringLiteral("Двойной ввод"));
     doubleEntry->setCheckable(true);  // off until chosen; kept for the rest of the run
+    session = addItem(test, "session", QStringLiteral("Результаты сеанса"));
+    session->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    saveTo = addItem(test, "saveTo", QStringLiteral("Сохранять в файл…"));
+    saveTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     exit = addItem(test, "exit", QStringLiteral("Выход"));
     N1 = addMenu("N1", QStringLiteral("?"));
     guide = addItem(N1, "guide", QStringLiteral("Руководство"));
@@ -282,6 +296,7 @@ void TtulForm::TakeControls()
     Take(s4lab, this, "s4lab");
     Take(s5lab, this, "s5lab");
     Take(missingLab, this, "missingLab");
+    Take(numberLab, this, "numberLab");
     Take(checkLab, this, "checkLab");
     Take(next3, this, "next3");
 }
@@ -314,6 +329,10 @@ void TtulForm::BindEvents()
     OnClick(B5, [this] { B5Click(); });
     OnClick(B6, [this] { B6Click(); });
     OnClick(B7, [this] { B7Click(); });
+    OnClick(session, [this] { sessionClick(); });
+    OnClick(saveTo, [this] { saveToClick(); });
+    OnClick(copyResults, [this] { copyResultsClick(); });
+    SetCloseQuery([this] { return FormCloseQuery(); });
     OnClick(noAnswer, [this] { noAnswerClick(); });
     platform::OnDigitKey(this, [this](int digit) { FormDigitKeyDown(digit); });
     platform::OnKey(this, Qt::Key_Backspace, [this] { FormBackspaceKeyDown(); });

@@ -6,6 +6,8 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "questionnaire/doubleentry.h"
+#include "questionnaire/runrow.h"
+#include "ui/runrecord.h"
 
 #include <QAction>
 #include <QMenu>
@@ -15,6 +17,8 @@
 #include <optional>
 
 namespace tul::ui {
+
+class TSessionWindow;
 
 // The main window: the menu where every action starts, and the controls that the
 // questionnaire shows, hides, moves and fills. Its controls are both the view and part
@@ -41,6 +45,8 @@ public:
     QAction* bgntest;          // «Выполнить»: on-screen mode
     QAction* blank;            // «Ввод с бланков»: blank-entry mode
     QAction* doubleEntry;      // «Двойной ввод»: each sheet keyed twice, the differences settled
+    QAction* session;          // «Результаты сеанса»: the table of the run
+    QAction* saveTo;           // «Сохранять в файл…»: the run's CSV file
     QAction* exit;             // «Выход»
     QMenu* N1;                 // «?»
     QAction* guide;            // «Руководство»: the guide for psychologists
@@ -63,7 +69,12 @@ public:
     platform::Label* s5lab;       // «Локус-контроль - жизнь»
     platform::Label* missingLab;  // which items of a sheet have no answer
     platform::Label* checkLab;    // a sheet checked by double entry, and how many items were settled
+    platform::Label* numberLab;   // «Испытуемый № 3»: the row's number, to be written on the paper
+    QAction* copyResults;         // «Копировать результаты» in the results panel's menu, Ctrl+C
     platform::Button* next3;      // «Продолжить» on an item: the next item, after the last the results
+
+    // The run's record: every respondent scored in this run.
+    RunRecord Record;
 
     // The handlers, by the file that defines each.
     // tul.cpp: the window as created, and the menu items "Выход", "Руководство", "Бланк для
@@ -108,11 +119,22 @@ public:
     void FormDeleteKeyDown();
     void FormBackspaceKeyDown();
 
+    // runout.cpp: the results out of the program, and closing with results in no file.
+    void sessionClick();
+    void saveToClick();
+    void copyResultsClick();
+    bool FormCloseQuery();
+    // The results now on screen, in the row they make: held in blank-entry mode until the
+    // operator goes on, recorded by RecordShownSheet.
+    void HoldShownSheet(tul::EntryMode mode, const AnswerSheet& positions);
+    void RecordShownSheet();
+    // The rows not yet in the run's file go there now; the table window follows.
+    void WriteThroughRecord();
     // A keyed sheet whose results are on screen is not recorded until the operator goes on
     // («Следующий испытуемый», or closing the program): until then Backspace takes its last
-    // answer back.
+    // answer back, and the row it would have made with it.
     bool SheetPending() const;
-    void RecordPendingSheet();
+    void ForgetShownSheet();
 
     // A sheet keyed twice: where it is, the first pass while the second is keyed, and the
     // comparison of the two once the second is done.
@@ -141,6 +163,12 @@ private:
     // blank.cpp
     void AnswerButtonClick(int code);
     bool MayCloseMidSheet();
+    // runout.cpp
+    void FollowRecord();
+
+    std::optional<RunRow> shownSheet_;         // the results on screen, recorded or not
+    bool shownHeld_ = false;                   // ... and not recorded yet
+    TSessionWindow* sessionWindow_ = nullptr;  // made when first asked for
 };
 
 // The one main window; set from the start of its construction.
