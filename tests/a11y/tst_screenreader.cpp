@@ -7,13 +7,18 @@
 #include "osfixtures.h"
 #include "platform/speech.h"
 #include "questionnaire/answers.h"
+#include "ui/session.h"
 #include "ui/texts.h"
 #include "uifixtures.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <array>
@@ -168,6 +173,7 @@ private slots:
     void eachItemOfASheetIsAnnounced();
     void doubleEntryIsHeard();
     void equalPassesAreHeardChecked();
+    void sessionWindowIsHeard();
     void spokenContent_data();
     void spokenContent();
 
@@ -428,6 +434,65 @@ void tst_ScreenReader::equalPassesAreHeardChecked()
     Key(static_cast<Qt::Key>(Qt::Key_0 + sheet[19].digitValue()));
     QCOMPARE(listener.Spoken(), QStringList{"Следующий испытуемый, push button. " + ResultsHeard(ScoresOf(sheet), 1) +
                                             " Проверен двойным вводом: расхождений нет." + GoOnToNextSheet});
+}
+
+// The table of the run: the focus comes to it with the line below it, how many and where; a
+// save through «Сохранить…» is heard where the focus stays, on the button, as the line shows it.
+void tst_ScreenReader::sessionWindowIsHeard()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    for (const char* sheet : {"11111111111111111111", "44444444444444444444"}) {
+        for (const char digit : std::string_view(sheet))
+            Key(static_cast<Qt::Key>(Qt::Key_0 + (digit - '0')));
+        QVERIFY(Press(form.next1));
+    }
+    Listener listener;
+    QVERIFY(Choose(form.session));
+    auto* window = form.findChild<ui::TSessionWindow*>();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QString line = window->fileLabel->text().simplified();
+    QVERIFY2(line.startsWith("Испытуемых: 2. Файл для записи не выбран."), qPrintable(line));
+    QTRY_COMPARE(QApplication::focusWidget(), window->grid);
+    QStringList opening = listener.Spoken();
+    QVERIFY2(opening.filter(QRegularExpression("^Таблица результатов, .*\\. " + QRegularExpression::escape(line) +
+                                               " Стрелки — по строкам и столбцам"))
+                     .size() == 1,
+             qPrintable(opening.join(" | ")));
+    window->saveAs->setFocus();
+    QVERIFY(QApplication::focusWidget() == window->saveAs);
+    QStringList heard = listener.Spoken();
+    QVERIFY2(heard.constLast().startsWith("Сохранить…, push button. " + line + " «Сохранить…»"),
+             qPrintable(heard.join(" | ")));
+
+    ScopedWorkingDirectory directory;
+    const QString path = directory.Path() + "/сеанс.csv";
+    auto* timer = new QTimer(window);
+    QObject::connect(timer, &QTimer::timeout, [timer, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    timer->start(10);
+    QTest::keyClick(window->saveAs, Qt::Key_Space);
+    QVERIFY(QFile::exists(path));
+    // Back from the file dialog the window is active again (at once, or once the window manager
+    // gives it back): the new line is heard with the button, by an announcement or as the focus
+    // comes back to it.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_COMPARE(QApplication::focusWidget(), window->saveAs);
+    heard = listener.Spoken();
+    const QString shown = window->fileLabel->text().simplified();
+    QVERIFY2(shown.contains(QString(": в файл %1 записано испытуемых: 2.").arg(QDir::toNativeSeparators(path))),
+             qPrintable(shown));
+    const QString told = shown + " «Сохранить…» — записать выбранные строки или все в файл CSV.";
+    QVERIFY2(heard.filter(told).size() == 1, qPrintable(heard.join(" | ")));
 }
 
 void tst_ScreenReader::spokenContent_data()

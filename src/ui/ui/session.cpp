@@ -1,11 +1,13 @@
 #include "ui/session.h"
 
 #include "platform/binding.h"
+#include "platform/speech.h"
 #include "questionnaire/runtable.h"
 #include "text/tabletext.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -28,6 +30,19 @@ namespace {
 std::vector<std::string> Cells(const RunCells& cells) { return {cells.begin(), cells.end()}; }
 
 constexpr int CheckColumn = static_cast<int>(RunColumnCount) - 1;  // «Двойной ввод», words, not a number
+
+// What the table and the buttons read to a screen reader: the line below the table first (how
+// many rows, where they are written, the last save), so that the outcome of a save is heard
+// where the focus is as it comes, then what the control does.
+// clang-format off
+const platform::ScreenReading SessionScreens[] = {
+    // control     while shown   then
+    {"grid",       "fileLabel",  "Стрелки — по строкам и столбцам, Shift со стрелками выбирает строки, Ctrl+C копирует выбранные строки или все."},
+    {"copy",       "fileLabel",  "«Копировать» — выбранные строки или все, со строкой заголовков."},
+    {"saveAs",     "fileLabel",  "«Сохранить…» — записать выбранные строки или все в файл CSV."},
+    {"runFile",    "fileLabel",  "«Сохранять в файл…» — выбрать файл CSV, в который записывается каждый испытуемый сеанса."},
+};
+// clang-format on
 
 }  // namespace
 
@@ -199,6 +214,7 @@ TSessionWindow::TSessionWindow(RunRecord& record, QWidget* owner, const std::fun
 
     resize(860, 360);
     Follow();
+    platform::ReadScreens(SessionScreens, this);
 }
 
 void TSessionWindow::Follow()
@@ -212,6 +228,8 @@ void TSessionWindow::Follow()
                                             .arg(QString::fromStdString(record_.RunFile()));
     if (unsaved > 0)
         line += QStringLiteral(" Не записаны ни в один файл: %1 (курсивом).").arg(unsaved);
+    if (!lastSave_.isEmpty())
+        line += u'\n' + lastSave_;
     fileLabel->setText(line);
     if (rows > 0)
         grid->scrollToBottom();
@@ -255,6 +273,10 @@ void TSessionWindow::saveAsClick()
         Follow();
         throw;
     }
+    // Said below the table, by the time, so that each save reads anew.
+    lastSave_ = QStringLiteral("%1: в файл %2 записано испытуемых: %3.")
+                    .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), path)
+                    .arg(rows.empty() ? record_.Rows().size() : rows.size());
     Follow();
 }
 

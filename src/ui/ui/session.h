@@ -73,6 +73,7 @@ private:
 
     RunRecord& record_;
     RunTableModel* model_;
+    QString lastSave_;  // what the last «Сохранить…» wrote, and where
 };
 
 }  // namespace tul::ui
