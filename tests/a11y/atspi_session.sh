@@ -5,7 +5,7 @@
 # drives the running program.
 #
 # Usage: atspi_session.sh screen-reader|keyboard|folder-names|orca path/to/tul
-# (orca: Orca itself reads the program; by hand, it needs the Debian package orca)
+# (orca: Orca itself reads the program; by hand, after apt-get install --no-install-recommends orca)
 # Needs: Xvfb, openbox, xdotool, xdpyinfo, dbus-run-session, at-spi2-core, python3-pyatspi.
 set -uo pipefail
 
@@ -32,6 +32,11 @@ for candidate in /usr/bin/python3 python3; do
     if "$candidate" -c 'import pyatspi' 2>/dev/null; then python=$candidate; break; fi
 done
 [ -n "$python" ] || { echo "FAIL - no python3 can import pyatspi (python3-pyatspi; bash scripts/setup)"; exit 1; }
+# Orca is for the by-hand run only: the set-up leaves its sixty-odd packages out of every test run.
+if [ "$1" = orca ] && ! command -v orca >/dev/null; then
+    echo "FAIL - orca is not installed (apt-get install --no-install-recommends orca)"
+    exit 1
+fi
 
 # First pass: into a session bus of our own, which ends with this script.
 if [ -z "${TUL_A11Y_SESSION:-}" ]; then
