@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTableView>
@@ -386,6 +387,11 @@ void tst_Record::sessionWindowShowsAndCopiesEveryRow()
     QCOMPARE(window->grid->model()->rowCount(), 3);
     QCOMPARE(window->grid->model()->headerData(24, Qt::Horizontal).toString(), QString("Осмысленность жизни"));
     QCOMPARE(window->grid->model()->index(1, 24).data().toString(), QString("80"));
+    // Every column's name whole, «Локус-контроль - жизнь» too, not cut short by the header.
+    const QHeaderView* header = window->grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                 qPrintable(window->grid->model()->headerData(column, Qt::Horizontal).toString()));
     QVERIFY(window->fileLabel->text().contains("Не записаны ни в один файл: 3"));
     // A fourth sheet comes into the open window.
     QVERIFY(KeySheet(form, "44444444444444444444"));

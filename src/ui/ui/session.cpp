@@ -155,17 +155,18 @@ TSessionWindow::TSessionWindow(RunRecord& record, QWidget* owner, const std::fun
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
-    // Widths from the column names and the widest cell a column can have, set once: sizing them
-    // to the rows' contents would look at every row again with each new one.
+    // Widths from the column names, as the header measures them with its own margins, and the
+    // widest cell a column can have, set once: sizing them to the rows' contents would look at
+    // every row again with each new one.
     const QFontMetrics metrics(grid->font());
     for (int column = 0; column < static_cast<int>(RunColumnCount); ++column) {
-        const QString name = QString::fromStdString(RunColumnNames()[static_cast<std::size_t>(column)]);
         const QString widest = column == 1             ? QStringLiteral("00.00.0000")
                                : column == 2           ? QStringLiteral("00:00:00")
                                : column == 3           ? QStringLiteral("на экране")
                                : column == CheckColumn ? QStringLiteral("да, исправлено: 20")
                                                        : QStringLiteral("0000");
-        grid->setColumnWidth(column, std::max(metrics.horizontalAdvance(name), metrics.horizontalAdvance(widest)) + 14);
+        grid->setColumnWidth(column, std::max(grid->horizontalHeader()->sectionSizeHint(column),
+                                              metrics.horizontalAdvance(widest) + 14));
     }
     grid->setAccessibleName(QStringLiteral("Таблица результатов"));
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
