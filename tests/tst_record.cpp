@@ -46,7 +46,10 @@ void AnswerFileDialog(const QString& path)
         }
         // Typed into the name field: selectFile leaves a field that has the focus as it is.
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        QVERIFY(name);
+        if (!name) {  // refused rather than left open, which would hang the test
+            dialog->reject();
+            QFAIL("the file dialog has no name field");
+        }
         name->setText(path);
         static_cast<QDialog*>(dialog)->accept();  // as the Save button does
     });
@@ -96,6 +99,8 @@ bool KeySheet(ui::TtulForm& form, const QString& codes) { return PressAnswerButt
 class tst_Record : public QObject {
     Q_OBJECT
 private slots:
+    // Windows' own file dialog has no widgets for the test to type into: the toolkit's is driven.
+    void initTestCase() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void init() { QGuiApplication::clipboard()->clear(); }
     void blankSheetCountsOnceTheOperatorGoesOn();
     void onScreenRespondentCountsAsTheResultsComeUp();
@@ -223,9 +228,16 @@ void tst_Record::failedWriteKeepsTheRowAndTheNextWritesIt()
         QVERIFY(Press(form.next1));
         QCOMPARE(catcher.Seen().size(), std::size_t{1});
         const SeenDialog& box = catcher.Seen()[0];
+#ifdef Q_OS_WIN
+        // Windows says that a folder on the way is missing (ERROR_PATH_NOT_FOUND, code 3).
+        const int missing = 3;
+        QCOMPARE(box.text, QString("Invalid filename."));
+#else
+        const int missing = 2;
         QCOMPARE(box.text, QString("File not found."));
+#endif
         QCOMPARE(box.informativeText,
-                 ui::ResultsFailureLine(2, text::ResultsOperation::Opening, QDir::toNativeSeparators(path)));
+                 ui::ResultsFailureLine(missing, text::ResultsOperation::Opening, QDir::toNativeSeparators(path)));
         QVERIFY(box.informativeText.contains("Результаты сеанса не потеряны"));
     }
     // The row is kept, marked as in no file, and the next sheet is up.

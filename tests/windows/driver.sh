@@ -76,6 +76,23 @@ shot() {
 }
 
 # wait_for_main_window: waits for the main window and finds its client area.
+# tul's question on closing with respondents in no file («Сохранить результаты сеанса?»), a box
+# with the main window's title: answered «Не сохранять» (Alt+Н) as soon as it comes up. Returns
+# at once when the program ends without asking, as it does with nothing unsaved.
+discard_results() {
+    local w deadline=$((SECONDS + 5))
+    while [ "$SECONDS" -le "$deadline" ] && kill -0 "$tul_pid" 2>/dev/null; do
+        for w in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+            [ "$w" = "$window" ] && continue
+            xdotool windowactivate --sync "$w" 2>/dev/null
+            xdotool key --clearmodifiers alt+Cyrillic_en
+            return 0
+        done
+        sleep 0.2
+    done
+    return 0
+}
+
 wait_for_main_window() {
     window=""
     find_window() { window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1); [ -n "$window" ]; }

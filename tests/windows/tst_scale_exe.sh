@@ -80,6 +80,7 @@ start_tul() {   # start_tul WORKING-DIRECTORY
 stop_tul() {
     # By its id: the progress window has the main window's title.
     wmctrl -i -c "$window" 2>/dev/null || xdotool windowclose "$window" 2>/dev/null
+    discard_results  # the sheets keyed here are in no file
     poll 20 bash -c "! kill -0 $tul_pid 2>/dev/null" || { fail "@$scale: tul.exe did not end"; kill "$tul_pid"; }
     wait "$tul_pid" 2>/dev/null
     tul_pid=""

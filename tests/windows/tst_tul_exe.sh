@@ -46,6 +46,7 @@ start_tul() {   # start_tul WORKING-DIRECTORY
 # ends_with_zero HOW: waits for the program to end after HOW, and checks its exit code.
 ends_with_zero() {
     local status
+    discard_results  # the sheets keyed here are in no file
     if ! poll 20 bash -c "! kill -0 $tul_pid 2>/dev/null"; then
         fail "$1 did not end the program within 20 s"
         return
@@ -240,7 +241,7 @@ else
     fail "no report.txt after twenty items"
 fi
 shot 09-onscreen-results
-menu 2  # "Выход": "Выполнить" stays in the menu, disabled; "Ввод с бланков" is hidden
+menu 4  # "Выход": "Выполнить" stays in the menu, disabled (on Windows the arrows stop on it too), "Ввод с бланков" and "Двойной ввод" are hidden, "Результаты сеанса" and "Сохранять в файл…" come before it
 ends_with_zero "the menu item \"Выход\""
 
 # --- the error box: a directory named report.txt ---------------------------------------------
