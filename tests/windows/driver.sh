@@ -78,11 +78,14 @@ shot() {
 # wait_for_main_window: waits for the main window and finds its client area.
 # tul's question on closing with respondents in no file («Сохранить результаты сеанса?»), a box
 # with the main window's title: answered «Не сохранять» (Alt+Н) as soon as it comes up. Returns
-# at once when the program ends without asking, as it does with nothing unsaved.
+# at once when the program ends without asking, as it does with nothing unsaved (no window with
+# that title left; tul_pid, where the script started tul.exe itself, ended).
 discard_results() {
-    local w deadline=$((SECONDS + 5))
-    while [ "$SECONDS" -le "$deadline" ] && kill -0 "$tul_pid" 2>/dev/null; do
-        for w in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+    local w up deadline=$((SECONDS + 5))
+    while [ "$SECONDS" -le "$deadline" ]; do
+        [ -z "${tul_pid:-}" ] || kill -0 "$tul_pid" 2>/dev/null || return 0
+        up=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null) || return 0
+        for w in $up; do
             [ "$w" = "$window" ] && continue
             xdotool windowactivate --sync "$w" 2>/dev/null
             xdotool key --clearmodifiers alt+Cyrillic_en

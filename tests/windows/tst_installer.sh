@@ -120,6 +120,7 @@ if wait_for_main_window; then
     fi
     shot 12-installed-results
     wmctrl -c "$title"
+    discard_results  # the sheet keyed here is in no file
     poll 20 bash -c "! xdotool search --onlyvisible --name '^$title\$' >/dev/null 2>&1" || fail "tul did not close"
     rm -f "$documents_unix/report.txt"
 else
