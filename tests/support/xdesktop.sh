@@ -15,6 +15,8 @@
 #                                to 3 s) for its question «Сохранить результаты сеанса?», which it
 #                                asks when results of the run are in no file, and answers it with
 #                                «Не сохранять» (Alt+Н); returns as soon as tul has ended
+#   x_menu_open PID              a menu of the program PID is open (a window of type _MENU)
+#   x_menu_closed PID            none is
 #   x_private_session WORK       a session of the test's own for what it starts next: HOME, the XDG
 #                                directories and XAUTHORITY under WORK (made here, the runtime
 #                                directory mode 0700), Qt on xcb, and none of the caller's
@@ -97,6 +99,15 @@ x_desktop_down() {
     x_openbox_pid="" x_xvfb_pid=""
     return 0
 }
+
+x_menu_open() {
+    local w
+    for w in $(xdotool search --all --onlyvisible --pid "$1" --name '.*' 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU' && return 0
+    done
+    return 1
+}
+x_menu_closed() { ! x_menu_open "$1"; }
 
 # tul's question on closing with results in no file: the window with that role, if it is up.
 x_close_query() {

@@ -66,14 +66,6 @@ error_box_gone() { ! error_box_up; }
 box_or_end() { error_box_up || tul_ended; }
 results_or_box() { [ -f "$work/cwd/report.txt" ] || error_box_up || tul_ended; }
 click() { xdotool mousemove --window "$client" "$1" "$2" click 1; sleep 0.05; }
-menu_open() {
-    local w
-    for w in $(xdotool search --all --onlyvisible --pid "$tul_pid" --name '.*' 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU' && return 0
-    done
-    return 1
-}
-menu_closed() { ! menu_open; }
 shot() {
     local w h x y
     read -r w h x y < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $NF}
@@ -170,7 +162,7 @@ for ((try = 1; try <= tries; try++)); do
     start || { fail "try $try: no main window"; continue; }
     hard_nofile=$(prlimit --pid "$tul_pid" --nofile --noheadings --output HARD --raw)
     hard_as=$(prlimit --pid "$tul_pid" --as --noheadings --output HARD --raw)
-    click 20 10; poll 5 menu_open; sleep 0.2; click 50 50; poll 5 menu_closed; sleep 0.2
+    click 20 10; poll 5 x_menu_open "$tul_pid"; sleep 0.2; click 50 50; poll 5 x_menu_closed "$tul_pid"; sleep 0.2
     if [ "$which" != as ]; then
         open=$(open_files)
         echo "# try $try: $open files open"

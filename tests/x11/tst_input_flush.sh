@@ -51,15 +51,7 @@ ok "Xvfb and openbox on $DISPLAY"
 find_window() { client=$(xdotool search --onlyvisible --pid "$tul_pid" --name "^$title\$" 2>/dev/null | head -n 1); [ -n "$client" ]; }
 tul_ended() { ! kill -0 "$tul_pid" 2>/dev/null; }
 click() { xdotool mousemove --window "$client" "$1" "$2" click 1; sleep 0.05; }
-menu_open() {
-    local w
-    for w in $(xdotool search --all --onlyvisible --pid "$tul_pid" --name '.*' 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU' && return 0
-    done
-    return 1
-}
-menu_closed() { ! menu_open; }
-choose_blank() { click 20 10; poll 5 menu_open; sleep 0.2; click 50 50; poll 5 menu_closed; sleep 0.2; }
+choose_blank() { click 20 10; poll 5 x_menu_open "$tul_pid"; sleep 0.2; click 50 50; poll 5 x_menu_closed "$tul_pid"; sleep 0.2; }
 first_answers() { xdotool mousemove --window "$client" 106 111 click --repeat 19 --delay 40 1; sleep 0.3; }
 pointer_away() { xdotool mousemove 0 767; sleep 0.3; }
 shot() {

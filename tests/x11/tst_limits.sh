@@ -62,17 +62,9 @@ window_or_end() { client=$(windows_named "$title" | head -n 1); [ -n "$client" ]
 error_box_up() { error_box=$(windows_named "$error_title" | head -n 1); [ -n "$error_box" ]; }
 error_box_gone() { ! error_box_up; }
 click() { xdotool mousemove --window "$client" "$1" "$2" click 1; sleep 0.05; }
-menu_open() {
-    local w
-    for w in $(xdotool search --all --onlyvisible --pid "$tul_pid" --name '.*' 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU' && return 0
-    done
-    return 1
-}
-menu_closed() { ! menu_open; }
 choose_blank() {
-    click 20 10; poll 5 menu_open; sleep 0.2
-    click 50 50; poll 5 menu_closed; sleep 0.2
+    click 20 10; poll 5 x_menu_open "$tul_pid"; sleep 0.2
+    click 50 50; poll 5 x_menu_closed "$tul_pid"; sleep 0.2
 }
 press_last() { click 226 111; }   # the fourth answer button, "0"
 # The first nineteen answers, all "3" at the left: one press after another at one place.

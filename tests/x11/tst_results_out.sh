@@ -68,14 +68,6 @@ window_named() { xdotool search --onlyvisible --pid "$tul_pid" --name "^$1\$" 2>
 has_window() { [ -n "$(window_named "$1")" ]; }
 tul_ended() { ! kill -0 "$tul_pid" 2>/dev/null; }
 click() { xdotool mousemove --window "$client" "$1" "$2" click 1; }
-menu_open() {
-    local w
-    for w in $(xdotool search --all --onlyvisible --pid "$tul_pid" --name '.*' 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU' && return 0
-    done
-    return 1
-}
-menu_closed() { ! menu_open; }
 shot() {
     [ -n "$shots_dir" ] || return 0
     local w h x y
@@ -129,8 +121,8 @@ start_run() {
     }
     poll 5 has_window "$title" || return 1
     sleep 0.2
-    click 20 10; poll 5 menu_open || { echo "no menu"; return 1; }; sleep 0.2
-    click 50 50; poll 5 menu_closed; sleep 0.2
+    click 20 10; poll 5 x_menu_open "$tul_pid" || { echo "no menu"; return 1; }; sleep 0.2
+    click 50 50; poll 5 x_menu_closed "$tul_pid"; sleep 0.2
 }
 
 # One sheet: the twenty digits typed (a key every 10 ms, so that two presses of one key are two
@@ -153,8 +145,8 @@ csv="$work/cwd/double.csv"
 if start_run "$csv"; then
     # «Выполнить» is gone from the menu now and «Ввод с бланков» greyed in its place: the item
     # below it, where «Ввод с бланков» was, is «Двойной ввод».
-    click 20 10; poll 5 menu_open; sleep 0.2
-    click 50 50; poll 5 menu_closed; sleep 0.2
+    click 20 10; poll 5 x_menu_open "$tul_pid"; sleep 0.2
+    click 50 50; poll 5 x_menu_closed "$tul_pid"; sleep 0.2
     n=0
     total=$(wc -l <"$work/double")
     while read -r keys; do

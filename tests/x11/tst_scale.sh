@@ -128,20 +128,12 @@ click() {
     xdotool mousemove --window "$client" "$x" "$y" click 1
     sleep 0.05
 }
-menu_open() {
-    local w
-    for w in $(xdotool search --all --onlyvisible --pid "$tul_pid" --name '.*' 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU' && return 0
-    done
-    return 1
-}
-menu_closed() { ! menu_open; }
 choose_menu() {   # MENU_X ITEM_X ITEM_Y
     click "$1" 10
-    poll 5 menu_open || die "@$scale_name: the menu at $1 did not open"
+    poll 5 x_menu_open "$tul_pid" || die "@$scale_name: the menu at $1 did not open"
     sleep 0.3
     click "$2" "$3"
-    poll 5 menu_closed || die "@$scale_name: the menu at $1 did not close"
+    poll 5 x_menu_closed "$tul_pid" || die "@$scale_name: the menu at $1 did not close"
     sleep 0.2
 }
 press_answers() { local c; for c in $(echo "$1" | grep -o .); do click $((106 + 40 * (c - 1))) 111; done; }

@@ -185,22 +185,14 @@ close_main() { wmctrl -i -c "$client"; }   # _NET_CLOSE_WINDOW: openbox asks the
 # client area, where the menu bar is.
 click() { xdotool mousemove --window "$client" "$1" "$2" click 1; sleep 0.05; }
 # A menu of tul's that is open: a mapped window of the menu kind.
-menu_open() {
-    local w
-    for w in $(xdotool search --all --onlyvisible --pid "$tul_pid" --name '.*' 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU' && return 0
-    done
-    return 1
-}
-menu_closed() { ! menu_open; }
 # choose_menu MENU_X ITEM_Y: opens the menu at that place of the menu bar, waits until it is
 # drawn, and clicks its item at that height.
 choose_menu() {
     click "$1" 10
-    poll 5 menu_open || { fail "the menu at $1 did not open"; shot "$client" "$work/shots/no-menu.png"; keep "$work/shots/no-menu.png" no-menu; }
+    poll 5 x_menu_open "$tul_pid" || { fail "the menu at $1 did not open"; shot "$client" "$work/shots/no-menu.png"; keep "$work/shots/no-menu.png" no-menu; }
     sleep 0.2
     click 50 "$2"
-    poll 5 menu_closed || fail "the menu at $1 did not close"
+    poll 5 x_menu_closed "$tul_pid" || fail "the menu at $1 did not close"
     sleep 0.2
 }
 choose_blank() { choose_menu 20 50; }      # "Тест", "Ввод с бланков"
