@@ -5,13 +5,13 @@
 #include "text/appendfile.h"
 
 #include "text/inouterror.h"
+#include "text/widename_win32.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
-#include <limits>
 #include <utility>
 
 namespace tul::text {
@@ -25,19 +25,12 @@ constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 HANDLE H(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// An empty name names no file to append to.
 std::wstring Wide(const std::string& name)
 {
     if (name.empty())
         Raise(ERROR_FILE_NOT_FOUND);
-    if (name.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        Raise(ERROR_FILENAME_EXCED_RANGE);
-    const int size = static_cast<int>(name.size());
-    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
-    if (length <= 0)
-        Raise(ERROR_INVALID_NAME);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), length);
-    return wide;
+    return WideName(name);
 }
 
 bool WriteOnce(HANDLE handle, const char* data, std::size_t size, DWORD& written)

@@ -5,6 +5,7 @@
 #include "text/textfile.h"
 
 #include "text/inouterror.h"
+#include "text/widename_win32.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -27,22 +28,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 {
     ::CloseHandle(handle);
     Raise(code);
-}
-
-// The name as Windows takes it; a name that is not UTF-8 is an invalid name.
-std::wstring Wide(const std::string& name)
-{
-    if (name.empty())
-        return {};
-    if (name.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        Raise(ERROR_FILENAME_EXCED_RANGE);
-    const int size = static_cast<int>(name.size());
-    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
-    if (length <= 0)
-        Raise(ERROR_INVALID_NAME);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), length);
-    return wide;
 }
 
 HANDLE FromHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -80,11 +65,26 @@ void RequireDiskFile(HANDLE handle)
 
 }  // namespace
 
+std::wstring WideName(const std::string& name)
+{
+    if (name.empty())
+        return {};
+    if (name.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        Raise(ERROR_FILENAME_EXCED_RANGE);
+    const int size = static_cast<int>(name.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+    if (length <= 0)
+        Raise(ERROR_INVALID_NAME);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), length);
+    return wide;
+}
+
 bool FileExists(const std::string& name)
 {
     std::wstring wide;
     try {
-        wide = Wide(name);
+        wide = WideName(name);
     } catch (const InOutError&) {
         return false;
     }
@@ -106,7 +106,7 @@ bool TextFile::CreateNew()
 {
     if (mode_ != Mode::Closed)
         CloseChecked();
-    const std::wstring wide = Wide(name_);
+    const std::wstring wide = WideName(name_);
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
@@ -137,7 +137,7 @@ void TextFile::Reset()
 {
     if (mode_ != Mode::Closed)
         CloseChecked();
-    const std::wstring wide = Wide(name_);
+    const std::wstring wide = WideName(name_);
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open (access denied).
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
