@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextDocument>
 #include <QTest>
 #include <QWindow>
 
@@ -123,6 +124,8 @@ private slots:
     void hiddenLabelIsMeasuredWhenShown_data();
     void hiddenLabelIsMeasuredWhenShown();
     void labelIsMeasuredOncePerCaption();
+    void focusableLabelDrawsAsTheToolkitDoes_data();
+    void focusableLabelDrawsAsTheToolkitDoes();
     void fixedLabelKeepsItsSize();
 
     void heldKeyCountsOnceTwoPressesTwice_data();
@@ -669,6 +672,70 @@ void tst_Platform::labelIsMeasuredOncePerCaption()
     QCOMPARE(label->measured - before, captions.size() + 1);
     QCOMPARE(label->size(), QSize(label->fontMetrics().horizontalAdvance(captions[0]), label->sizeHint().height()));
     QVERIFY(label->height() > sizes[0].height());
+}
+
+// A label that takes the focus draws and measures its caption, in the window font the results
+// use, as the toolkit's own label that takes the focus does through its text document: to the
+// pixel and at the same size. But it never lays the caption out in a document.
+void tst_Platform::focusableLabelDrawsAsTheToolkitDoes_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("wordWrap");
+    QTest::addRow("a score") << "Осмысленность жизни ______ 91" << false;
+    QTest::addRow("a caption ending in a space") << "Осмысленность жизни ______ " << false;
+    QTest::addRow("a dash for no score") << "Локус-контроль - жизнь __ —" << false;
+    QTest::addRow("an ampersand stays") << "Цели & процесс: 24" << false;
+    QTest::addRow("wrapped over lines") << "Нет ответа: 20 (№ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, "
+                                           "17, 18, 19, 20)"
+                                        << true;
+    QTest::addRow("wrapped, one line") << "Проверен двойным вводом, исправлено: 3" << true;
+}
+
+void tst_Platform::focusableLabelDrawsAsTheToolkitDoes()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, wordWrap);
+    QWidget window;
+    window.resize(600, 200);
+    window.setFont(ToQFont({"MS Sans Serif", 11, false, false, Colour::WindowText}));
+    auto* label = new Label(&window);
+    auto* toolkits = new QLabel(&window);
+    for (QLabel* each : {static_cast<QLabel*>(label), toolkits}) {
+        each->setTextFormat(Qt::PlainText);
+        each->setTextInteractionFlags(Qt::NoTextInteraction);
+        each->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        each->setWordWrap(wordWrap);
+        each->setAutoFillBackground(true);
+        each->setFocusPolicy(Qt::TabFocus);
+        each->setGeometry(10, each == label ? 10 : 100, 145, wordWrap ? 58 : 13);
+    }
+    label->SetAutoSize(!wordWrap);
+    label->SetCaption(caption);
+    toolkits->setText(caption);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(label->heightForWidth(145), toolkits->heightForWidth(145));
+    if (!wordWrap) {
+        QCOMPARE(label->sizeHint(), toolkits->sizeHint());
+        QCOMPARE(label->size(), toolkits->sizeHint());  // as it sized itself
+        toolkits->resize(label->size());
+    }
+    const QImage drawn = label->grab().toImage();
+    QCOMPARE(drawn, toolkits->grab().toImage());
+    QImage ground(drawn.size(), drawn.format());
+    ground.fill(drawn.pixel(drawn.width() - 1, drawn.height() - 1));
+    QVERIFY(drawn != ground);  // the caption was drawn
+
+    // The toolkit's label laid its caption out in a document; this one left its own empty.
+    const auto documents = [](const QWidget* of) {
+        QStringList texts;
+        for (const QTextDocument* document : of->findChildren<QTextDocument*>())
+            texts << document->toPlainText();
+        return texts;
+    };
+    QCOMPARE(documents(toolkits), QStringList{caption});
+    for (const QString& text : documents(label))
+        QCOMPARE(text, QString());
 }
 
 void tst_Platform::fixedLabelKeepsItsSize()

@@ -85,9 +85,55 @@ void Label::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
 }
 
+// The toolkit lays out and draws the caption of a label that takes the focus through a text
+// document of the label's own, laid out anew for every caption, where a label without the focus
+// draws its text directly: for the result captions, many times the cost of the caption itself.
+// Where the document draws what the plain text draws, to the pixel and at the same size (a
+// caption of one direction without tabs, left and top aligned, the label enabled, no frame,
+// margin or indent), the label draws and measures the plain text itself; anything else is left
+// to the toolkit.
+bool Label::DrawsPlainText() const
+{
+    if (focusPolicy() == Qt::NoFocus)
+        return false;  // the toolkit draws it directly
+    const QString caption = text();
+    return !caption.isEmpty() && !caption.contains(u'\t') && !caption.isRightToLeft() &&
+           layoutDirection() == Qt::LeftToRight && alignment() == (Qt::AlignLeft | Qt::AlignTop) && isEnabled() &&
+           frameWidth() == 0 && margin() == 0 && indent() < 0;
+}
+
+// Where the plain caption lies when laid out at `width` (wrapped there if the label wraps).
+QRect Label::PlainTextBounds(int width) const
+{
+    const int flags = Qt::AlignLeft | Qt::AlignTop | (wordWrap() ? Qt::TextWordWrap : 0);
+    constexpr int unbounded = 2000;  // as the toolkit lays out a label of one line
+    return fontMetrics().boundingRect(0, 0, wordWrap() ? width : unbounded, unbounded, flags, text());
+}
+
+QSize Label::sizeHint() const
+{
+    if (!DrawsPlainText() || wordWrap())
+        return QLabel::sizeHint();
+    return PlainTextBounds(-1).size().expandedTo(minimumSize());
+}
+
+int Label::heightForWidth(int width) const
+{
+    if (!DrawsPlainText())
+        return QLabel::heightForWidth(width);
+    return PlainTextBounds(width).height();
+}
+
 void Label::paintEvent(QPaintEvent* event)
 {
-    QLabel::paintEvent(event);
+    if (DrawsPlainText()) {
+        QPainter painter(this);
+        style()->drawItemText(&painter, contentsRect(),
+                              Qt::AlignLeft | Qt::AlignTop | (wordWrap() ? Qt::TextWordWrap : 0), palette(),
+                              isEnabled(), text(), foregroundRole());
+    } else {
+        QLabel::paintEvent(event);
+    }
     QStyleOptionFocusRect frame;
     frame.initFrom(this);
     if (!(frame.state & QStyle::State_HasFocus) || !(frame.state & QStyle::State_KeyboardFocusChange))
