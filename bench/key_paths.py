@@ -30,6 +30,8 @@ PATHS = [
 def read(name):
     path = os.path.join(work, "t", name)
     first, last, lost = [], [], 0
+    if not os.path.exists(path):  # no rounds timed: instructions only
+        return first, last, lost
     for line in open(path):
         fields = line.split()
         if not fields:
