@@ -127,6 +127,8 @@ private slots:
     void focusableLabelDrawsAsTheToolkitDoes_data();
     void focusableLabelDrawsAsTheToolkitDoes();
     void fixedLabelKeepsItsSize();
+    void groupBoxTitleFollowsItsChanges_data();
+    void groupBoxTitleFollowsItsChanges();
 
     void heldKeyCountsOnceTwoPressesTwice_data();
     void heldKeyCountsOnceTwoPressesTwice();
@@ -746,6 +748,43 @@ void tst_Platform::fixedLabelKeepsItsSize()
     label->setWordWrap(true);
     label->SetCaption(QString(200, u'ж'));
     QCOMPARE(label->geometry(), QRect(16, 16, 169, 65));
+}
+
+// A group box whose title or font changes draws as one made with them: the gap in its frame
+// is the new title's.
+void tst_Platform::groupBoxTitleFollowsItsChanges_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("pixelHeight");  // 0: the font kept
+    QTest::addRow("a longer title") << "Нажмите кнопку, соответствующую ответу в бланке" << 0;
+    QTest::addRow("a shorter title") << "Итог" << 0;
+    QTest::addRow("a larger font") << "Результаты теста" << 15;
+}
+
+void tst_Platform::groupBoxTitleFollowsItsChanges()
+{
+    QFETCH(QString, title);
+    QFETCH(int, pixelHeight);
+    QWidget window;
+    window.resize(400, 200);
+    auto* changed = new GroupBox(&window);
+    auto* made = new GroupBox(&window);
+    changed->setGeometry(0, 0, 400, 90);
+    made->setGeometry(0, 100, 400, 90);
+    changed->setTitle("Результаты теста");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage before = changed->grab().toImage();  // painted with the first title and font
+    if (pixelHeight > 0) {
+        const QFont font = ToQFont({"MS Sans Serif", pixelHeight, false, false, Colour::WindowText});
+        changed->setFont(font);
+        made->setFont(font);
+    }
+    changed->setTitle(title);
+    made->setTitle(title);
+    const QImage after = changed->grab().toImage();
+    QCOMPARE(after, made->grab().toImage());
+    QVERIFY(after != before);
 }
 
 void tst_Platform::formOuterSizeIncludesTheFrame()

@@ -370,7 +370,7 @@ void GroupBox::paintEvent(QPaintEvent*)
     qDrawShadeRect(&painter, QRect(0, frameTop, width(), height() - frameTop), palette(), true, 1, 0);
     if (caption.isEmpty())
         return;
-    const QRect captionRect(8, 0, metrics.horizontalAdvance(caption) + 4, metrics.height());
+    const QRect captionRect(8, 0, TitleWidth() + 4, metrics.height());
     painter.fillRect(captionRect, palette().color(QPalette::Window));
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(captionRect, Qt::AlignCenter, caption);
@@ -383,6 +383,22 @@ void GroupBox::paintEvent(QPaintEvent*)
         const int top = metrics.height() + 1;  // below the title
         painter.drawRect(QRectF(3, top, width() - 6, height() - top - 3).adjusted(0.5, 0.5, -0.5, -0.5));
     }
+}
+
+int GroupBox::TitleWidth()
+{
+    if (titleWidth_ < 0 || measuredTitle_ != title()) {
+        measuredTitle_ = title();
+        titleWidth_ = fontMetrics().horizontalAdvance(measuredTitle_);
+    }
+    return titleWidth_;
+}
+
+void GroupBox::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        titleWidth_ = -1;
+    QGroupBox::changeEvent(event);
 }
 
 Panel::Panel(QWidget* parent) : QFrame(parent)

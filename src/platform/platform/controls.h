@@ -142,6 +142,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The title's width, measured once for each title and font rather than on every paint.
+    int TitleWidth();
+    QString measuredTitle_;
+    int titleWidth_ = -1;
 };
 
 // A panel with a lowered outer and a raised inner bevel.
