@@ -18,8 +18,8 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 #include <QWindow>
 
 #include <chrono>
