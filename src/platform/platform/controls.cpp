@@ -102,12 +102,19 @@ bool Label::DrawsPlainText() const
            frameWidth() == 0 && margin() == 0 && indent() < 0;
 }
 
+int Label::PlainTextFlags() const
+{
+    int flags = (Qt::AlignLeft | Qt::AlignTop).toInt();
+    if (wordWrap())
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
 // Where the plain caption lies when laid out at `width` (wrapped there if the label wraps).
 QRect Label::PlainTextBounds(int width) const
 {
-    const int flags = Qt::AlignLeft | Qt::AlignTop | (wordWrap() ? Qt::TextWordWrap : 0);
     constexpr int unbounded = 2000;  // as the toolkit lays out a label of one line
-    return fontMetrics().boundingRect(0, 0, wordWrap() ? width : unbounded, unbounded, flags, text());
+    return fontMetrics().boundingRect(0, 0, wordWrap() ? width : unbounded, unbounded, PlainTextFlags(), text());
 }
 
 QSize Label::sizeHint() const
@@ -128,9 +135,8 @@ void Label::paintEvent(QPaintEvent* event)
 {
     if (DrawsPlainText()) {
         QPainter painter(this);
-        style()->drawItemText(&painter, contentsRect(),
-                              Qt::AlignLeft | Qt::AlignTop | (wordWrap() ? Qt::TextWordWrap : 0), palette(),
-                              isEnabled(), text(), foregroundRole());
+        style()->drawItemText(&painter, contentsRect(), PlainTextFlags(), palette(), isEnabled(), text(),
+                              foregroundRole());
     } else {
         QLabel::paintEvent(event);
     }

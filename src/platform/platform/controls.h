@@ -53,6 +53,7 @@ private:
     void FitCaption();
     QSize Measure();
     bool DrawsPlainText() const;
+    int PlainTextFlags() const;
     QRect PlainTextBounds(int width) const;
     bool autoSize_ = false;
     bool fitPending_ = false;
