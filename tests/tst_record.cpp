@@ -239,9 +239,8 @@ void tst_Record::failedWriteKeepsTheRowAndTheNextWritesIt()
         const int missing = 2;
         QCOMPARE(box.text, QString("File not found."));
 #endif
-        QCOMPARE(box.informativeText,
-                 ui::ResultsFailureLine(missing, text::ResultsOperation::Opening, QDir::toNativeSeparators(path),
-                                        ui::ResultsFile::Run));
+        QCOMPARE(box.informativeText, ui::ResultsFailureLine(missing, text::ResultsOperation::Opening,
+                                                             QDir::toNativeSeparators(path), ui::ResultsFile::Run));
         QVERIFY(box.informativeText.contains("Результаты сеанса не потеряны"));
     }
     // The row is kept, marked as in no file, and the next sheet is up.

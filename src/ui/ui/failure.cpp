@@ -144,10 +144,11 @@ QString ResultsFailureLine(int code, text::ResultsOperation operation, const QSt
                                                                        : QStringLiteral("записать результаты в файл");
     // Only the run's file is written again by itself; a file that failed as it was chosen is not
     // the run's, and nothing goes into it unless the user chooses it once more.
-    const QString goOn = which == ResultsFile::Run
-                             ? QStringLiteral("Устраните причину: строки будут записаны вместе со следующим испытуемым, "
-                                              "или запишите их сейчас кнопкой «Сохранить…» в том окне.")
-                             : QStringLiteral("Устраните причину и выберите этот файл ещё раз или выберите другой.");
+    const QString goOn =
+        which == ResultsFile::Run
+            ? QStringLiteral("Устраните причину: строки будут записаны вместе со следующим испытуемым, "
+                             "или запишите их сейчас кнопкой «Сохранить…» в том окне.")
+            : QStringLiteral("Устраните причину и выберите этот файл ещё раз или выберите другой.");
     return QStringLiteral("Не удалось %1 %2: %3. Результаты сеанса не потеряны: они в окне «Результаты сеанса». %4")
         .arg(doing, path, CauseOf(code), goOn);
 }
