@@ -82,8 +82,10 @@ void TtulForm::FollowRecord()
 
 void TtulForm::sessionClick()
 {
-    if (!sessionWindow_)
+    if (!sessionWindow_) {
         sessionWindow_ = new TSessionWindow(Record, this, [this] { saveToClick(); });
+        platform::CentreOver(*sessionWindow_, *this);
+    }
     sessionWindow_->Follow();
     sessionWindow_->show();
     sessionWindow_->raise();
