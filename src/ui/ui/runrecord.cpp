@@ -2,6 +2,7 @@
 
 #include "questionnaire/runtable.h"
 #include "questionnaire/scoring.h"
+#include "text/appendfile.h"
 #include "text/resultsfile.h"
 #include "text/tabletext.h"
 
@@ -24,8 +25,18 @@ std::string RunRecord::FileHeader() { return std::string(text::Utf8ByteOrderMark
 
 std::string RunRecord::CsvLineOf(const RunRow& row) { return text::CsvLine(RunRowCells(row)); }
 
+bool RunRecord::IsRunFile(const std::string& path) const
+{
+    return !runFile_.empty() && text::SameFileName(path, runFile_);
+}
+
 void RunRecord::ChooseRunFile(const std::string& path)
 {
+    // Chosen again, as after a failed write: its first rows are in it already, and go in once.
+    if (IsRunFile(path)) {
+        WriteThrough();
+        return;
+    }
     // The rows go in first: a file that cannot take them does not become the run's file.
     std::vector<std::size_t> all(rows_.size());
     std::iota(all.begin(), all.end(), std::size_t{0});
@@ -51,7 +62,7 @@ void RunRecord::SaveTo(const std::string& path, std::span<const std::size_t> ind
         chosen.resize(rows_.size());
         std::iota(chosen.begin(), chosen.end(), std::size_t{0});
     }
-    if (!runFile_.empty() && path == runFile_) {
+    if (IsRunFile(path)) {
         // The run's file already holds its first rows: it takes the rest, in order, once each.
         WriteThrough();
         return;

@@ -27,7 +27,11 @@ public:
     // The run's results file: empty until the user chose one.
     const std::string& RunFile() const { return runFile_; }
 
-    // Makes `path` the run's file and writes every row recorded so far into it.
+    // Whether `path` names the run's file.
+    bool IsRunFile(const std::string& path) const;
+
+    // Makes `path` the run's file and writes every row recorded so far into it; the run's file
+    // chosen again takes only the rows not yet in it.
     void ChooseRunFile(const std::string& path);
 
     // Writes to the run's file the rows not yet in it, each a whole line, flushed to the disk
