@@ -61,7 +61,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->isAutoRepeat())
+        // A modifier alone changes nothing, as in tul: the bench's Shift presses that carry its
+        // commands to callgrind must cost both the same.
+        const int key = event->key();
+        if (event->isAutoRepeat() || key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+            key == Qt::Key_Meta)
             return;
         ++count_;
         switch (mode_) {
