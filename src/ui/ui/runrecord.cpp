@@ -24,14 +24,21 @@ std::string RunRecord::FileHeader() { return std::string(text::Utf8ByteOrderMark
 
 std::string RunRecord::CsvLineOf(const RunRow& row) { return text::CsvLine(RunRowCells(row)); }
 
-void RunRecord::ChooseRunFile(const std::string& path)
+std::size_t RunRecord::ChooseRunFile(const std::string& path)
 {
+    if (!runFile_.empty() && path == runFile_) {
+        // It holds the run's first rows already: no row goes into it twice.
+        const std::size_t waiting = rows_.size() - inRunFile_;
+        WriteThrough();
+        return waiting;
+    }
     // The rows go in first: a file that cannot take them does not become the run's file.
     std::vector<std::size_t> all(rows_.size());
     std::iota(all.begin(), all.end(), std::size_t{0});
     Write(path, all);
     runFile_ = path;
     inRunFile_ = rows_.size();
+    return all.size();
 }
 
 void RunRecord::WriteThrough()
