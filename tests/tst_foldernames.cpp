@@ -221,6 +221,9 @@ void tst_FolderNames::nameThroughTheBox_data()
     row("the realistic name of 105 letters", {"Результаты психологического тестирования сотрудников отдела продаж и "
                                               "маркетинга за первое полугодие 2026"});
     row("names with spaces", {"Анна Петрова", "Мои тесты", "a b c d e f g h i j k l m n o p q r s t u v w x y z"});
+    // A font draws some pairs of letters closer together than their widths; the marks that keep a
+    // path whole come between them, and the path is wider shown than it is written.
+    row("letters a font draws closer", {"Анна Петрова", "AVATAR To Ta Te Yo LT WAVY AWAY Тауэр ГУТА"});
     row("the longest name, 255 bytes", {QByteArray(127, 'x') + QByteArray("Ё") + QByteArray(126, 'y')});
     row("a name of 254 letters wider than any line", {QString(127, u'Ж').toUtf8()});
     QList<QByteArray> deep;

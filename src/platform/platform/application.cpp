@@ -93,10 +93,13 @@ QList<QStringView> Clusters(QStringView text)
     return clusters;
 }
 
-// A path of the line: from its first isolate mark to the one that closes it, marks included.
+// A path of the line: from its first isolate mark to the one that closes it, marks included, and
+// the path inside its marks.
 struct PathRun {
     qsizetype begin;
     qsizetype end;
+    qsizetype innerBegin = 0;
+    qsizetype innerEnd = 0;
 };
 
 QList<PathRun> PathsIn(const QString& line)
@@ -113,17 +116,40 @@ QList<PathRun> PathsIn(const QString& line)
                 break;
         }
         end = std::min(end + 1, line.size());
-        paths.append({i, end});
+        PathRun path{i, end};
+        path.innerBegin = path.begin;
+        while (path.innerBegin < path.end && line[path.innerBegin] == kFirstStrongIsolate)
+            ++path.innerBegin;
+        path.innerEnd = path.end;
+        while (path.innerEnd > path.innerBegin && line[path.innerEnd - 1] == kPopDirectionalIsolate)
+            --path.innerEnd;
+        paths.append(path);
         i = end - 1;
     }
     return paths;
 }
 
 // How wide a text is drawn: a glyph may reach past the advance (a ">" or a "j" at its ends), and
-// the marks put between its characters may round its width up by a pixel.
+// the layout may round its width up by a pixel.
 int DrawnWidth(const QFontMetrics& metrics, const QString& text)
 {
     return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width()) + 1;
+}
+
+bool IsSpace(QStringView cluster) { return cluster == u" "; }
+
+// A run of a path's clusters as the label shows it when the run keeps to one line: a word joiner
+// between each two, its spaces no-break spaces. A font may give these their own widths (a
+// no-break space can be wider than a space), so a run is measured as it is shown, never bare.
+QString KeptWhole(const QList<QStringView>& clusters, qsizetype begin, qsizetype end)
+{
+    QString out;
+    for (qsizetype i = begin; i < end; ++i) {
+        if (i > begin)
+            out += kWordJoiner;
+        out += IsSpace(clusters[i]) ? QStringView(u"\u00A0") : clusters[i];
+    }
+    return out;
 }
 
 // What stands glued to the end of a path up to the next space (the colon after it), which the
@@ -136,7 +162,8 @@ qsizetype GluedEnd(const QString& line, qsizetype from)
 }
 
 // Whether each run of clusters between two of those `isBoundary` takes (and the boundaries
-// themselves not) is wider than `lineWidth`; the last run with `gluedWidth` more.
+// themselves not) is wider than `lineWidth`, as it stands on its line: with the separator that
+// ends it, the last run with `gluedWidth` more.
 QList<bool> WiderThan(const QList<QStringView>& clusters, const std::function<bool(QStringView)>& isBoundary,
                       const QFontMetrics& metrics, int lineWidth, int gluedWidth)
 {
@@ -145,10 +172,10 @@ QList<bool> WiderThan(const QList<QStringView>& clusters, const std::function<bo
     for (qsizetype i = 0; i <= clusters.size(); ++i) {
         if (i < clusters.size() && !isBoundary(clusters[i]))
             continue;
-        QString run;
-        for (qsizetype k = runStart; k < i; ++k)
-            run += clusters[k];
-        const bool wide = DrawnWidth(metrics, run) + (i == clusters.size() ? gluedWidth : 0) > lineWidth;
+        const bool last = i == clusters.size();
+        const qsizetype onItsLine = !last && IsSeparator(clusters[i]) ? i + 1 : i;
+        const bool wide =
+            DrawnWidth(metrics, KeptWhole(clusters, runStart, onItsLine)) + (last ? gluedWidth : 0) > lineWidth;
         for (qsizetype k = runStart; k < i; ++k)
             wider[k] = wide;
         runStart = i + 1;
@@ -164,27 +191,24 @@ QList<bool> WiderThan(const QList<QStringView>& clusters, const std::function<bo
 QString MarkedPath(QStringView inner, const QFontMetrics& metrics, std::optional<int> lineWidth, int gluedWidth)
 {
     const QList<QStringView> clusters = Clusters(inner);
-    const auto isSpace = [](QStringView cluster) { return cluster == u" "; };
-    QList<bool> wideName(clusters.size(), false);
-    QList<bool> wideWord(clusters.size(), false);
-    if (lineWidth) {
-        wideName = WiderThan(clusters, IsSeparator, metrics, *lineWidth, gluedWidth);
-        wideWord = WiderThan(
-            clusters, [&](QStringView cluster) { return IsSeparator(cluster) || isSpace(cluster); }, metrics,
-            *lineWidth, gluedWidth);
-    }
+    if (!lineWidth)
+        return KeptWhole(clusters, 0, clusters.size());
+    const QList<bool> wideName = WiderThan(clusters, IsSeparator, metrics, *lineWidth, gluedWidth);
+    const QList<bool> wideWord = WiderThan(
+        clusters, [](QStringView cluster) { return IsSeparator(cluster) || IsSpace(cluster); }, metrics, *lineWidth,
+        gluedWidth);
     QString out;
     out.reserve(inner.size() * 2);
     for (qsizetype i = 0; i < clusters.size(); ++i) {
-        const bool breakAtSpace = isSpace(clusters[i]) && i > 0 && wideName[i - 1];
-        // The toolkit breaks a line after a space whatever joins it: a no-break space looks the
-        // same and does not break.
-        out += isSpace(clusters[i]) && !breakAtSpace ? QStringView(u"\u00A0") : clusters[i];
+        const bool breakAtSpace = IsSpace(clusters[i]) && i > 0 && wideName[i - 1];
+        // The toolkit breaks a line after a space whatever joins it: a no-break space does not
+        // break.
+        out += IsSpace(clusters[i]) && !breakAtSpace ? QStringView(u"\u00A0") : clusters[i];
         if (i + 1 == clusters.size())
             break;
         if (breakAtSpace)
             continue;
-        if (lineWidth && (IsSeparator(clusters[i]) || (wideWord[i] && wideWord[i + 1])))
+        if (IsSeparator(clusters[i]) || (wideWord[i] && wideWord[i + 1]))
             out += kZeroWidthSpace;
         else
             out += kWordJoiner;
@@ -210,26 +234,24 @@ void SetInformativeText(QMessageBox& box, const QString& line)
     int longestWord = 0;
     for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
         longestWord = std::max(longestWord, DrawnWidth(metrics, word));
+    // The marks that open and close a path stay where they are; the path inside is marked.
+    const auto marked = [&](const PathRun& path, std::optional<int> lineWidth, int gluedWidth) {
+        return line.mid(path.begin, path.innerBegin - path.begin) +
+               MarkedPath(QStringView(line).mid(path.innerBegin, path.innerEnd - path.innerBegin), metrics, lineWidth,
+                          gluedWidth) +
+               line.mid(path.innerEnd, path.end - path.innerEnd);
+    };
     for (const PathRun& path : paths)
         longestWord =
-            std::max(longestWord, DrawnWidth(metrics, line.mid(path.begin, GluedEnd(line, path.end) - path.begin)));
+            std::max(longestWord, DrawnWidth(metrics, marked(path, std::nullopt, 0) +
+                                                          line.mid(path.end, GluedEnd(line, path.end) - path.end)));
     const bool breakable = longestWord > widest;
     QString shown;
     qsizetype from = 0;
     for (const PathRun& path : paths) {
         shown += QStringView(line).mid(from, path.begin - from);
-        // The marks that open and close the path stay where they are; the path inside is marked.
-        qsizetype innerBegin = path.begin;
-        while (innerBegin < path.end && line[innerBegin] == kFirstStrongIsolate)
-            ++innerBegin;
-        qsizetype innerEnd = path.end;
-        while (innerEnd > innerBegin && line[innerEnd - 1] == kPopDirectionalIsolate)
-            --innerEnd;
         const int gluedWidth = metrics.horizontalAdvance(line.mid(path.end, GluedEnd(line, path.end) - path.end));
-        shown += QStringView(line).mid(path.begin, innerBegin - path.begin);
-        shown += MarkedPath(QStringView(line).mid(innerBegin, innerEnd - innerBegin), metrics,
-                            breakable ? std::optional<int>(widest) : std::nullopt, gluedWidth);
-        shown += QStringView(line).mid(innerEnd, path.end - innerEnd);
+        shown += marked(path, breakable ? std::optional<int>(widest) : std::nullopt, gluedWidth);
         from = path.end;
     }
     shown += QStringView(line).mid(from);
