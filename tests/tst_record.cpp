@@ -257,7 +257,7 @@ void tst_Record::choosingTheRunFileSaysWhatItWrote()
     if (fileOfThisTable)
         numbers << 1;
     while (numbers.size() < rowsInFile)
-        numbers << numbers.size() + (fileOfThisTable ? 0 : 1);
+        numbers << static_cast<int>(numbers.size()) + (fileOfThisTable ? 0 : 1);
     for (qsizetype row = 0; row < numbers.size(); ++row)
         QVERIFY2(lines[row + 1].startsWith(QByteArray::number(numbers[row]) + ";"), lines[row + 1].constData());
     QCOMPARE(form.Record.UnsavedCount(), std::size_t{0});
@@ -400,7 +400,8 @@ void tst_Record::doubleEntryIsInTheRow()
     QVERIFY(Choose(form.saveTo));
     // The table of the run comes up with what the choice wrote; closed, the keying goes on.
     auto* table = form.findChild<ui::TSessionWindow*>();
-    QVERIFY(table && table->isVisible());
+    QVERIFY(table);
+    QVERIFY(table->isVisible());
     QVERIFY(Press(table->closeButton));
     QVERIFY(KeySheet(form, first));
     QVERIFY(form.Box2->isVisible());  // the second pass

@@ -485,9 +485,13 @@ void tst_ScreenReader::sessionWindowIsHeard()
                                                " Стрелки — по строкам и столбцам"))
                      .size() == 1,
              qPrintable(opening.join(" | ")));
-    window->saveAs->setFocus();
-    QVERIFY(QApplication::focusWidget() == window->saveAs);
+    // Tab leaves the table for its buttons, each read with the line.
+    Key(Qt::Key_Tab, 2);
+    QCOMPARE(QApplication::focusWidget(), window->saveAs);
     QStringList heard = listener.Spoken();
+    QCOMPARE(heard.size(), 2);
+    QVERIFY2(heard.constFirst().startsWith("Копировать, push button. " + line + " «Копировать»"),
+             qPrintable(heard.join(" | ")));
     QVERIFY2(heard.constLast().startsWith("Сохранить…, push button. " + line + " «Сохранить…»"),
              qPrintable(heard.join(" | ")));
 
@@ -556,13 +560,15 @@ void tst_ScreenReader::runFileOutcomeIsHeard()
     const QString path = QDir::toNativeSeparators(directory.Path() + "/<b>сеанс &amp; итог.csv");
     Listener listener;
     AnswerFileDialog(path);
-    if (table == "own button")
+    if (table == "own button") {
+        QVERIFY(window);
         QTest::keyClick(window->runFile, Qt::Key_Space);
-    else
+    } else
         QVERIFY(Choose(form.saveTo));
     QCOMPARE(QString::fromStdString(form.Record.RunFile()), path);
     window = form.findChild<ui::TSessionWindow*>();
-    QVERIFY(window && window->isVisible());
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
     // Back from the file dialog to the table's own button, the window manager gives the table
     // the keyboard again (offscreen, the test does); from the menu, the program brings it up.
     if (table == "own button")
@@ -575,7 +581,7 @@ void tst_ScreenReader::runFileOutcomeIsHeard()
              qPrintable(line));
     const QStringList heard = listener.Spoken().filter(line);
     QVERIFY2(heard.size() == 1, qPrintable(listener.Spoken().join(" | ")));
-    const QString told = heard.first();
+    const QString& told = heard.first();
     if (!focused || focused == window->grid)
         QVERIFY2(told.startsWith("Таблица результатов, ") && told.contains(". " + line + " Стрелки — по строкам"),
                  qPrintable(told));

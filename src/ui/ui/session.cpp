@@ -160,6 +160,8 @@ TSessionWindow::TSessionWindow(RunRecord& record, QWidget* owner, const std::fun
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrows go from cell to cell; Tab goes on to the buttons, as in every other window.
+    grid->setTabKeyNavigation(false);
     grid->verticalHeader()->hide();
     // Widths from the column names, as the header measures them with its own margins, and the
     // widest cell a column can have, set once: sizing them to the rows' contents would look at
