@@ -42,7 +42,7 @@ QString OutcomeTime() { return QTime::currentTime().toString(QStringLiteral("HH:
 // clang-format off
 const platform::ScreenReading SessionScreens[] = {
     // control     while shown   then
-    {"grid",       "fileLabel",  "Стрелки — по строкам и столбцам, Shift со стрелками выбирает строки, Ctrl+C копирует выбранные строки или все."},
+    {"grid",       "fileLabel",  "Стрелки — по строкам и столбцам, Shift со стрелками выбирает строки, Ctrl+A — все, Ctrl+C копирует выбранные строки или все."},
     {"copy",       "fileLabel",  "«Копировать» — выбранные строки или все, со строкой заголовков."},
     {"saveAs",     "fileLabel",  "«Сохранить…» — записать выбранные строки или все в файл CSV."},
     {"runFile",    "fileLabel",  "«Сохранять в файл…» — выбрать файл CSV, в который записывается каждый испытуемый сеанса."},
