@@ -82,6 +82,9 @@ private slots:
     void failedWriteKeepsTheRowAndTheNextWritesIt();
     void choosingTheRunFileSaysWhatItWrote_data();
     void choosingTheRunFileSaysWhatItWrote();
+    void runFileChosenAgainTakesOnlyTheRowsNotInIt_data();
+    void runFileChosenAgainTakesOnlyTheRowsNotInIt();
+    void fileThatFailsAsItIsChosenIsNotTheRunFile();
     void otherTableIsRefusedAndTheRunHasNoFile_data();
     void otherTableIsRefusedAndTheRunHasNoFile();
     void doubleEntryIsInTheRow_data();
@@ -291,8 +294,8 @@ void tst_Record::failedWriteKeepsTheRowAndTheNextWritesIt()
         const int missing = 2;
         QCOMPARE(box.text, QString("File not found."));
 #endif
-        QCOMPARE(box.informativeText,
-                 ui::ResultsFailureLine(missing, text::ResultsOperation::Opening, QDir::toNativeSeparators(path)));
+        QCOMPARE(box.informativeText, ui::ResultsFailureLine(missing, text::ResultsOperation::Opening,
+                                                             QDir::toNativeSeparators(path), ui::ResultsFile::Run));
         QVERIFY(box.informativeText.contains("Результаты сеанса не потеряны"));
     }
     // The row is kept, marked as in no file, and the next sheet is up.
@@ -306,6 +309,89 @@ void tst_Record::failedWriteKeepsTheRowAndTheNextWritesIt()
     QCOMPARE(Read(path), Header() + QByteArray::fromStdString(ui::RunRecord::CsvLineOf(form.Record.Rows()[0]) +
                                                               ui::RunRecord::CsvLineOf(form.Record.Rows()[1])));
     QCOMPARE(form.Record.UnsavedCount(), std::size_t{0});
+}
+
+void tst_Record::runFileChosenAgainTakesOnlyTheRowsNotInIt_data()
+{
+    QTest::addColumn<QString>("again");  // the name the run's file «сеанс.csv» is chosen by again
+    QTest::addColumn<bool>("sameFile");
+    QTest::addRow("the same name") << "сеанс.csv" << true;
+    // Windows names a file in either case; elsewhere the name in capitals is another file, which
+    // takes every row of the run.
+#ifdef Q_OS_WIN
+    QTest::addRow("the name in capitals") << "СЕАНС.CSV" << true;
+#else
+    QTest::addRow("the name in capitals") << "СЕАНС.CSV" << false;
+#endif
+}
+
+// As after a failed write, when the user chooses the run's file once more: the rows in it stay
+// once, and only those not yet written go in.
+void tst_Record::runFileChosenAgainTakesOnlyTheRowsNotInIt()
+{
+    QFETCH(QString, again);
+    QFETCH(bool, sameFile);
+    ScopedWorkingDirectory dir;
+    const QString path = dir.Path() + "/сеанс.csv";
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    AnswerFileDialog(path);
+    QVERIFY(Choose(form.saveTo));
+    QVERIFY(KeySheet(form, "11111111111111111111"));
+    QVERIFY(Press(form.next1));
+    QVERIFY(KeySheet(form, "44444444444444444444"));
+    QVERIFY(Press(form.next1));
+    QByteArray rows;
+    for (const RunRow& row : form.Record.Rows())
+        rows += QByteArray::fromStdString(ui::RunRecord::CsvLineOf(row));
+    QCOMPARE(Read(path), Header() + rows);
+    AnswerFileDialog(dir.Path() + "/" + again);
+    QVERIFY(Choose(form.saveTo));
+    QVERIFY(KeySheet(form, "77777777777777777777"));
+    QVERIFY(Press(form.next1));
+    const QByteArray third = QByteArray::fromStdString(ui::RunRecord::CsvLineOf(form.Record.Rows()[2]));
+    if (sameFile) {
+        QCOMPARE(Read(path), Header() + rows + third);
+    } else {
+        QCOMPARE(Read(path), Header() + rows);
+        QCOMPARE(Read(dir.Path() + "/" + again), Header() + rows + third);
+    }
+    QCOMPARE(form.Record.UnsavedCount(), std::size_t{0});
+}
+
+// A file that cannot be opened as it is chosen (here in a folder that is not there) does not
+// become the run's file: the box says to choose it again, as the next sheet will not write it.
+void tst_Record::fileThatFailsAsItIsChosenIsNotTheRunFile()
+{
+    ScopedWorkingDirectory dir;
+    const QString path = QDir::toNativeSeparators(dir.Path() + "/нет папки/сеанс.csv");
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QVERIFY(Choose(form.blank));
+    QVERIFY(KeySheet(form, "44444444444444444444"));
+    QVERIFY(Press(form.next1));
+    {
+        DialogCatcher catcher;
+        AnswerFileDialog(path);
+        QVERIFY(Choose(form.saveTo));
+        QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
+#ifdef Q_OS_WIN
+        const QString cause = "папка не найдена или путь к ней недопустим";
+#else
+        const QString cause = "файл или папка не найдены";
+#endif
+        QCOMPARE(catcher.Seen()[0].informativeText,
+                 "Не удалось открыть файл результатов " + path + ": " + cause +
+                     ". Результаты сеанса не потеряны: они в окне «Результаты сеанса». Устраните причину и выберите "
+                     "этот файл ещё раз или выберите другой.");
+    }
+    QVERIFY(form.Record.RunFile().empty());
+    DialogCatcher none;
+    QVERIFY(KeySheet(form, "11111111111111111111"));
+    QVERIFY(Press(form.next1));
+    QCOMPARE(none.Seen().size(), std::size_t{0});  // no file to write, and no box
+    QCOMPARE(form.Record.UnsavedCount(), std::size_t{2});
 }
 
 void tst_Record::otherTableIsRefusedAndTheRunHasNoFile_data()

@@ -1591,8 +1591,9 @@ def session_saves_that_fail(binary):
     foreign = os.path.join(folder, "other.csv")
     with open(foreign, "w", newline="") as other:
         other.write("Фамилия;Балл\r\nИванов;80\r\n")
-    rest = "Результаты сеанса не потеряны: они в окне «Результаты сеанса». Устраните причину: строки будут " \
-           "записаны вместе со следующим испытуемым, или запишите их сейчас кнопкой «Сохранить…» в том окне."
+    # Neither file is the run's: nothing goes into it unless it is chosen again.
+    rest = "Результаты сеанса не потеряны: они в окне «Результаты сеанса». Устраните причину и выберите этот файл " \
+           "ещё раз или выберите другой."
     try:
         tul.activate()
         type_keys("F10 Down Down Return")

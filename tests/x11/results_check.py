@@ -11,12 +11,18 @@
     results_check.py calc FODS SHEETS          the file as LibreOffice Calc read it (a flat ODS
         converted from the CSV): the header in Cyrillic as written, and every cell equal, the
         numbers as numbers, the date and time as a date and a time
-    results_check.py tsv TEXT SHEETS ROW [--header]   a clipboard text: the row of that sheet
+    results_check.py tsv TEXT SHEETS ROW [--header] [--lf]   a clipboard text: the row of that sheet
+        (all the sheets up to it with --header, after the header line); lines end in CR LF, or
+        in LF alone with --lf, as wine gives Windows text to X programs
+    results_check.py html HTML SHEETS ROW [--header] [--cf-html]   the clipboard's HTML: one table,
+        its rows as tsv's; with --cf-html, Windows' "HTML Format", whose header must point at the
+        document and at the fragment that holds the table
 
 The scoring keys are written out here once more, from the questionnaire's table, and not taken
 from the program: a wrong key in the program shows as a wrong cell.
 """
 
+import html.parser
 import random
 import re
 import sys
@@ -184,23 +190,99 @@ def check_calc(path, sheets):
     print("calc: %d rows, every cell as worked out" % (len(rows) - 1))
 
 
-def check_tsv(path, sheets, number, header):
-    with open(path, encoding="utf-8", newline="") as f:
-        lines = f.read().split("\r\n")
-    if lines[-1] != "":
-        fail("the clipboard text does not end with CR LF")
-    lines = lines[:-1]
+def check_clipboard_rows(rows, sheets, number, header, what):
+    """The rows of a clipboard table: the header and every sheet up to `number`, or that sheet
+    alone."""
     if header:
-        if lines[0].split("\t") != HEADER:
-            fail("clipboard header %r" % lines[0])
-        lines = lines[1:]
-    if len(lines) != 1:
-        fail("%d lines on the clipboard" % len(lines))
-    cells = lines[0].split("\t")
-    for i, w in enumerate(expected_cells(number, sheets[number - 1])):
-        if w is not None and cells[i] != w:
-            fail("clipboard column %s: %r, worked out %r" % (HEADER[i], cells[i], w))
-    print("clipboard row %d as worked out" % number)
+        if rows[0] != HEADER:
+            fail("%s header %r" % (what, rows[0]))
+        rows = rows[1:]
+    first = 1 if header else number
+    if len(rows) != number - first + 1:
+        fail("%d rows in the %s, %d expected" % (len(rows), what, number - first + 1))
+    for n, cells in enumerate(rows, first):
+        if len(cells) != CELLS:
+            fail("%s row %d has %d cells: %r" % (what, n, len(cells), cells))
+        if not re.fullmatch(r"\d\d\.\d\d\.\d{4}", cells[1]) or not re.fullmatch(r"\d\d:\d\d:\d\d", cells[2]):
+            fail("%s row %d: date %r, time %r" % (what, n, cells[1], cells[2]))
+        for i, w in enumerate(expected_cells(n, sheets[n - 1])):
+            if w is not None and cells[i] != w:
+                fail("%s row %d, column %s: %r, worked out %r" % (what, n, HEADER[i], cells[i], w))
+
+
+def check_tsv(path, sheets, number, header, lf):
+    end = "\n" if lf else "\r\n"
+    with open(path, encoding="utf-8", newline="") as f:
+        text = f.read()
+    if "\r" in text.replace("\r\n", "") or (lf and "\r" in text):
+        fail("a line end other than %s on the clipboard" % ("LF" if lf else "CR LF"))
+    lines = text.split(end)
+    if lines[-1] != "":
+        fail("the clipboard text does not end with %s" % ("LF" if lf else "CR LF"))
+    check_clipboard_rows([line.split("\t") for line in lines[:-1]], sheets, number, header, "clipboard text")
+    print("clipboard text: %s as worked out" % ("the header and rows 1 to %d" % number if header else "row %d" % number))
+
+
+class TableReader(html.parser.HTMLParser):
+    """The cells of every table row, th and td alike, and the tags seen."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.rows, self.cell, self.tags = [], None, []
+
+    def handle_starttag(self, tag, attrs):
+        self.tags.append(tag)
+        if tag == "tr":
+            self.rows.append([])
+        elif tag in ("td", "th"):
+            self.cell = ""
+
+    def handle_endtag(self, tag):
+        if tag in ("td", "th") and self.cell is not None:
+            self.rows[-1].append(self.cell)
+            self.cell = None
+
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell += data
+
+
+def cf_html_fragment(data):
+    """Windows' "HTML Format": a header of byte offsets, then the document. Returns the fragment,
+    after checking that every offset is where the header says."""
+    head = {}
+    for line in data.split(b"\r\n"):
+        key, sep, value = line.partition(b":")
+        if not sep or key.startswith(b"<"):
+            break
+        head[key.decode("ascii")] = value.decode("ascii")
+    for key in ("Version", "StartHTML", "EndHTML", "StartFragment", "EndFragment"):
+        if key not in head:
+            fail("no %s in the HTML Format header %r" % (key, data[:200]))
+    start, end = int(head["StartHTML"]), int(head["EndHTML"])
+    first, last = int(head["StartFragment"]), int(head["EndFragment"])
+    if not (0 < start <= first <= last <= end <= len(data)):
+        fail("HTML Format offsets %d, %d, %d, %d for %d bytes" % (start, first, last, end, len(data)))
+    if not data[start:].lstrip().startswith(b"<") or data[first - len(b"<!--StartFragment-->"):first] != b"<!--StartFragment-->" \
+            or data[last:last + len(b"<!--EndFragment-->")] != b"<!--EndFragment-->":
+        fail("HTML Format offsets do not point at the document and its fragment: %r" % data[:400])
+    return data[first:last]
+
+
+def check_html(path, sheets, number, header, cf_html):
+    data = open(path, "rb").read()
+    if cf_html:
+        data = cf_html_fragment(data)
+    reader = TableReader()
+    reader.feed(data.decode("utf-8"))
+    if reader.tags.count("table") != 1:
+        fail("%d tables in the clipboard's HTML" % reader.tags.count("table"))
+    if header and reader.tags.count("th") != CELLS:
+        fail("the header of the clipboard's HTML has %d th cells" % reader.tags.count("th"))
+    check_clipboard_rows(reader.rows, sheets, number, header, "clipboard HTML")
+    print("clipboard HTML%s: one table, %s as worked out" %
+          (" (HTML Format, its offsets right)" if cf_html else "",
+           "the header and rows 1 to %d" % number if header else "row %d" % number))
 
 
 def main():
@@ -220,7 +302,10 @@ def main():
     elif what == "calc":
         check_calc(sys.argv[2], read_sheets(sys.argv[3]))
     elif what == "tsv":
-        check_tsv(sys.argv[2], read_sheets(sys.argv[3]), int(sys.argv[4]), "--header" in sys.argv)
+        check_tsv(sys.argv[2], read_sheets(sys.argv[3]), int(sys.argv[4]), "--header" in sys.argv, "--lf" in sys.argv)
+    elif what == "html":
+        check_html(sys.argv[2], read_sheets(sys.argv[3]), int(sys.argv[4]), "--header" in sys.argv,
+                   "--cf-html" in sys.argv)
 
 
 if __name__ == "__main__":

@@ -190,6 +190,59 @@ check_close_with_the_about_window_open() {
     fi
 }
 
+# «Результаты сеанса» opens over the main window wherever the user has put it, whole on the
+# screen; openbox left to itself puts a window with no place of its own in the top-left corner.
+describe_check session_window_over_the_main_window "«Результаты сеанса» (Ctrl+R) opens over the main window, moved to a corner of the screen, whole on the screen, at a scale of 1 and 1.5"
+check_session_window_over_the_main_window() {
+    start_tul
+    local corner_x=$((screen_w - outer_w - 4)) corner_y=$((screen_h - outer_h - 4))
+    xdotool windowmove "$frame" "$corner_x" "$corner_y"
+    wait_stable 5 "${outer_w}x${outer_h}+${corner_x}+${corner_y}" || true
+    xdotool windowactivate --sync "$client" 2>/dev/null; xdotool key ctrl+r
+    local session="" session_frame="" g
+    if ! poll 10 eval 'session=$(other_window "Результаты сеанса"); [ -n "$session" ]'; then
+        fail "Ctrl+R opened no «Результаты сеанса»"
+        close_main; expect_end 5 "closed"; return
+    fi
+    poll 5 eval 'session_frame=$(frame_of "$session"); [ -n "$session_frame" ]' || true
+    sleep 0.5
+    g=$(geometry_of "${session_frame:-$session}")
+    local w h x y
+    IFS='x+' read -r w h x y <<<"$g"
+    local main_cx=$((corner_x + outer_w / 2)) main_cy=$((corner_y + outer_h / 2))
+    if [ -n "$g" ] && [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$screen_w" ] && [ $((y + h)) -le "$screen_h" ]; then
+        ok "«Результаты сеанса» is whole on the screen: $g"
+    else
+        fail "«Результаты сеанса» is not whole on the ${screen_w}x${screen_h} screen: ${g:-no geometry}"
+    fi
+    if [ -n "$g" ] && [ "$main_cx" -ge "$x" ] && [ "$main_cx" -lt $((x + w)) ] && [ "$main_cy" -ge "$y" ] && [ "$main_cy" -lt $((y + h)) ]; then
+        ok "it lies over the middle of the main window ($main_cx, $main_cy), moved to ${corner_x}, ${corner_y}"
+    else
+        fail "it is at $g, not over the middle of the main window ($main_cx, $main_cy) moved to ${corner_x}, ${corner_y}"
+    fi
+    close_main
+    expect_end 5 "closed with «Результаты сеанса» open and no row recorded"
+
+    # At a desktop scale of 1.5 the window is wider than this screen: it is made to fit.
+    start_tul QT_SCALE_FACTOR=1.5
+    xdotool windowactivate --sync "$client" 2>/dev/null; xdotool key ctrl+r
+    if poll 10 eval 'session=$(other_window "Результаты сеанса"); [ -n "$session" ]'; then
+        poll 5 eval 'session_frame=$(frame_of "$session"); [ -n "$session_frame" ]' || true
+        sleep 0.5
+        g=$(geometry_of "${session_frame:-$session}")
+        IFS='x+' read -r w h x y <<<"$g"
+        if [ -n "$g" ] && [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$screen_w" ] && [ $((y + h)) -le "$screen_h" ]; then
+            ok "at a scale of 1.5, «Результаты сеанса» is whole on the screen: $g"
+        else
+            fail "at a scale of 1.5, «Результаты сеанса» is not whole on the ${screen_w}x${screen_h} screen: ${g:-no geometry}"
+        fi
+    else
+        fail "at a scale of 1.5, Ctrl+R opened no «Результаты сеанса»"
+    fi
+    close_main
+    expect_end 5 "at a scale of 1.5, closed with «Результаты сеанса» open"
+}
+
 # The about window: a single fixed frame with the system menu and a close box only. Its hints say
 # so (Motif: no minimise, no maximise); openbox 3.6 draws minimise and maximise buttons for every
 # normal or dialog window whatever the hints say (only menus and toolbars lose them), so what is

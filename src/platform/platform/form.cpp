@@ -173,4 +173,21 @@ void Form::closeEvent(QCloseEvent* event)
         QCoreApplication::quit();
 }
 
+void CentreOver(QWidget& window, const QWidget& owner)
+{
+    const QScreen* onScreen = owner.screen() ? owner.screen() : QGuiApplication::primaryScreen();
+    if (!onScreen)
+        return;
+    const QRect area = onScreen->availableGeometry();
+    // The window's own frame is not known before it is mapped: the owner's stands in for it.
+    const QRect ownerFrame = owner.frameGeometry();
+    const QSize frame = ownerFrame.size() - owner.geometry().size();
+    window.resize(window.size().boundedTo(area.size() - frame));
+    const QSize outer = window.size() + frame;
+    const QPoint centre = ownerFrame.center();
+    const int left = std::max(area.left(), std::min(centre.x() - outer.width() / 2, area.right() + 1 - outer.width()));
+    const int top = std::max(area.top(), std::min(centre.y() - outer.height() / 2, area.bottom() + 1 - outer.height()));
+    window.move(left, top);
+}
+
 }  // namespace tul::platform

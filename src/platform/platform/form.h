@@ -71,4 +71,9 @@ private:
     std::function<bool()> closeQuery_;
 };
 
+// Places a window that `owner` opens over the middle of it, whole on the owner's screen (made
+// smaller if it is larger), before it is first shown: a window manager left to choose may put it
+// in a corner of the screen, far from where the user is looking.
+void CentreOver(QWidget& window, const QWidget& owner);
+
 }  // namespace tul::platform

@@ -10,6 +10,10 @@
 
 namespace tul::text {
 
+// Whether two names of files, as the user chose them, name one file: the same text, or on
+// Windows, where a name's letters may be written in either case, the same full path in any case.
+bool SameFileName(const std::string& one, const std::string& other);
+
 class AppendFile {
 public:
     // Opens the regular file `path` (UTF-8) for appending and for reading, creating it empty if

@@ -43,6 +43,8 @@ ssize_t WriteOnce(int fd, const char* data, std::size_t size)
 
 }  // namespace
 
+bool SameFileName(const std::string& one, const std::string& other) { return one == other; }
+
 AppendFile AppendFile::Open(const std::string& path)
 {
     LetFileSizeLimitFail();

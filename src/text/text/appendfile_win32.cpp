@@ -54,7 +54,35 @@ void CutBack(const std::wstring& name, std::uint64_t size)
     ::CloseHandle(handle);
 }
 
+// The name made absolute, as Windows resolves it; the name itself where it cannot be.
+std::wstring FullName(const std::wstring& name)
+{
+    const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return name;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return name;
+    full.resize(length);
+    return full;
+}
+
 }  // namespace
+
+bool SameFileName(const std::string& one, const std::string& other)
+{
+    if (one == other)
+        return true;
+    try {
+        const std::wstring a = FullName(WideName(one));
+        const std::wstring b = FullName(WideName(other));
+        return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                      TRUE) == CSTR_EQUAL;
+    } catch (const InOutError&) {
+        return false;  // a name that is no name names no file
+    }
+}
 
 AppendFile AppendFile::Open(const std::string& path)
 {

@@ -138,14 +138,19 @@ QString FailureLine(int code, std::optional<ReportOperation> operation, const QS
              HowToGoOn(mode));
 }
 
-QString ResultsFailureLine(int code, text::ResultsOperation operation, const QString& path)
+QString ResultsFailureLine(int code, text::ResultsOperation operation, const QString& path, ResultsFile which)
 {
     const QString doing = operation == text::ResultsOperation::Opening ? QStringLiteral("открыть файл результатов")
                                                                        : QStringLiteral("записать результаты в файл");
-    return QStringLiteral("Не удалось %1 %2: %3. Результаты сеанса не потеряны: они в окне «Результаты сеанса». "
-                          "Устраните причину: строки будут записаны вместе со следующим испытуемым, "
-                          "или запишите их сейчас кнопкой «Сохранить…» в том окне.")
-        .arg(doing, path, CauseOf(code));
+    // Only the run's file is written again by itself; a file that failed as it was chosen is not
+    // the run's, and nothing goes into it unless the user chooses it once more.
+    const QString goOn =
+        which == ResultsFile::Run
+            ? QStringLiteral("Устраните причину: строки будут записаны вместе со следующим испытуемым, "
+                             "или запишите их сейчас кнопкой «Сохранить…» в том окне.")
+            : QStringLiteral("Устраните причину и выберите этот файл ещё раз или выберите другой.");
+    return QStringLiteral("Не удалось %1 %2: %3. Результаты сеанса не потеряны: они в окне «Результаты сеанса». %4")
+        .arg(doing, path, CauseOf(code), goOn);
 }
 
 QString ForeignFileLine(const QString& path)
@@ -159,8 +164,13 @@ QString ExplainFailure(const std::exception& error)
 {
     if (const auto* foreign = dynamic_cast<const text::ForeignFileError*>(&error))
         return ForeignFileLine(QString::fromStdString(foreign->Path()));
-    if (const auto* results = dynamic_cast<const text::ResultsFileError*>(&error))
-        return ResultsFailureLine(results->ErrorCode(), results->Operation(), QString::fromStdString(results->Path()));
+    if (const auto* results = dynamic_cast<const text::ResultsFileError*>(&error)) {
+        // The run's file as it is now: a file that failed as it was chosen did not become it.
+        const ResultsFile which =
+            tulForm && tulForm->Record.IsRunFile(results->Path()) ? ResultsFile::Run : ResultsFile::Chosen;
+        return ResultsFailureLine(results->ErrorCode(), results->Operation(), QString::fromStdString(results->Path()),
+                                  which);
+    }
     const auto* failure = dynamic_cast<const text::InOutError*>(&error);
     if (!failure || !tulForm)
         return {};

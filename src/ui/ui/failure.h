@@ -33,8 +33,13 @@ QString FailureLine(int code, std::optional<ReportOperation> operation, const QS
                     text::WorkingFolderState folderState = text::WorkingFolderState::There,
                     ReportPath found = ReportPath::NoFolder);
 
+// Which file a failure of a results file was in: the run's file, which takes the rows waiting
+// with the next that is recorded, or another one being chosen or saved to, which takes nothing
+// until it is chosen again.
+enum class ResultsFile { Run, Chosen };
+
 // The line for a failure of the results file at `path`, and for a file refused as another table.
-QString ResultsFailureLine(int code, text::ResultsOperation operation, const QString& path);
+QString ResultsFailureLine(int code, text::ResultsOperation operation, const QString& path, ResultsFile which);
 QString ForeignFileLine(const QString& path);
 
 // The line for an exception that escaped a handler of the main window: empty for anything but an

@@ -83,8 +83,10 @@ void TtulForm::FollowRecord()
 
 TSessionWindow& TtulForm::SessionWindow()
 {
-    if (!sessionWindow_)
+    if (!sessionWindow_) {
         sessionWindow_ = new TSessionWindow(Record, this, [this] { ChooseRunFile(true); });
+        platform::CentreOver(*sessionWindow_, *this);
+    }
     return *sessionWindow_;
 }
 

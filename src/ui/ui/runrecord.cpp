@@ -2,6 +2,7 @@
 
 #include "questionnaire/runtable.h"
 #include "questionnaire/scoring.h"
+#include "text/appendfile.h"
 #include "text/resultsfile.h"
 #include "text/tabletext.h"
 
@@ -24,10 +25,15 @@ std::string RunRecord::FileHeader() { return std::string(text::Utf8ByteOrderMark
 
 std::string RunRecord::CsvLineOf(const RunRow& row) { return text::CsvLine(RunRowCells(row)); }
 
+bool RunRecord::IsRunFile(const std::string& path) const
+{
+    return !runFile_.empty() && text::SameFileName(path, runFile_);
+}
+
 std::size_t RunRecord::ChooseRunFile(const std::string& path)
 {
-    if (!runFile_.empty() && path == runFile_) {
-        // It holds the run's first rows already: no row goes into it twice.
+    // Chosen again, as after a failed write: its first rows are in it already, and go in once.
+    if (IsRunFile(path)) {
         const std::size_t waiting = rows_.size() - inRunFile_;
         WriteThrough();
         return waiting;
@@ -58,7 +64,7 @@ void RunRecord::SaveTo(const std::string& path, std::span<const std::size_t> ind
         chosen.resize(rows_.size());
         std::iota(chosen.begin(), chosen.end(), std::size_t{0});
     }
-    if (!runFile_.empty() && path == runFile_) {
+    if (IsRunFile(path)) {
         // The run's file already holds its first rows: it takes the rest, in order, once each.
         WriteThrough();
         return;

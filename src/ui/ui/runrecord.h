@@ -27,6 +27,9 @@ public:
     // The run's results file: empty until the user chose one.
     const std::string& RunFile() const { return runFile_; }
 
+    // Whether `path` names the run's file.
+    bool IsRunFile(const std::string& path) const;
+
     // Makes `path` the run's file and writes every row recorded so far into it; the run's file
     // chosen again takes only the rows not yet in it. Returns how many rows went in.
     std::size_t ChooseRunFile(const std::string& path);
