@@ -537,6 +537,7 @@ void tst_ScreenReader::runFileOutcomeIsHeard()
     QVERIFY(KeyTwoSheets(form));
     ui::TSessionWindow* window = nullptr;
     QWidget* focused = nullptr;
+    QAbstractButton* ownButton = nullptr;  // the table's «Сохранять в файл…», when the file is chosen with it
     if (table != "never opened") {
         QVERIFY(Choose(form.session));
         window = form.findChild<ui::TSessionWindow*>();
@@ -553,17 +554,16 @@ void tst_ScreenReader::runFileOutcomeIsHeard()
             focused = window->grid;
         } else {
             window->runFile->setFocus();
-            focused = window->runFile;
+            focused = ownButton = window->runFile;
         }
     }
     ScopedWorkingDirectory directory;
     const QString path = QDir::toNativeSeparators(directory.Path() + "/<b>сеанс &amp; итог.csv");
     Listener listener;
     AnswerFileDialog(path);
-    if (table == "own button") {
-        QVERIFY(window);
-        QTest::keyClick(window->runFile, Qt::Key_Space);
-    } else
+    if (ownButton)
+        QTest::keyClick(ownButton, Qt::Key_Space);
+    else
         QVERIFY(Choose(form.saveTo));
     QCOMPARE(QString::fromStdString(form.Record.RunFile()), path);
     window = form.findChild<ui::TSessionWindow*>();
@@ -571,7 +571,7 @@ void tst_ScreenReader::runFileOutcomeIsHeard()
     QVERIFY(window->isVisible());
     // Back from the file dialog to the table's own button, the window manager gives the table
     // the keyboard again (offscreen, the test does); from the menu, the program brings it up.
-    if (table == "own button")
+    if (ownButton)
         window->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), window);
     QTRY_COMPARE(QApplication::focusWidget(), focused ? focused : window->grid);
