@@ -82,6 +82,17 @@ text = open(sys.argv[1], encoding="utf-8").read()
 open(sys.argv[2], "w", encoding="utf-8").write("".join(c for c in text if unicodedata.category(c) != "Cf"))' "$2.raw" "$2"
 }
 is_active() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
+# table_came_up WHAT: a file chosen in «Сохранять в файл…» from the menu brings «Результаты
+# сеанса» up with what went into it; closed, the main window has the keys again.
+table_came_up() {
+    local session
+    if poll 10 has_window "Результаты сеанса"; then
+        session=$(other_window "Результаты сеанса")
+        ok "$1: «Результаты сеанса» comes up with it"
+        wmctrl -i -c "$session"
+        poll 5 no_window "Результаты сеанса" || fail "$1: «Результаты сеанса» stays after closing"
+    else fail "$1: no «Результаты сеанса» comes up"; fi
+}
 # choose_file TITLE NAME: in the file dialog of that title, the name typed and Return.
 choose_file() {
     local dialog
@@ -181,6 +192,7 @@ release
 main_window_keys ctrl+s
 choose_file "Сохранять результаты сеанса в файл" "результаты.csv" || fail "choosing the file again"
 no_window tul || fail "an error box on choosing the file let go"
+table_came_up "the file chosen again once the other program let go"
 file_holds 1 "the file chosen again once the other program let go"
 
 # --- a file held as a row is written to it ------------------------------------------------------
@@ -273,6 +285,7 @@ release
 main_window_keys ctrl+s
 choose_file "Сохранять результаты сеанса в файл" "результаты.csv" || fail "choosing the run's file again"
 file_holds 5 "the run's file chosen again once the other program let go"
+table_came_up "the run's file chosen again"
 
 wmctrl -i -c "$window"
 if poll 20 bash -c "! kill -0 $tul_pid 2>/dev/null"; then
