@@ -215,7 +215,7 @@ void tst_Record::choosingTheRunFileSaysWhatItWrote()
     QFETCH(QString, outcome);
     QFETCH(int, rowsInFile);
     ScopedWorkingDirectory dir;
-    const QString path = QDir::toNativeSeparators(dir.Path() + "/<b>сеанс &amp; итог.csv");
+    const QString path = QDir::toNativeSeparators(dir.Path() + "/&lt;b&gt;сеанс &amp; итог.csv");
     if (fileOfThisTable) {
         QFile earlier(path);
         QVERIFY(earlier.open(QIODevice::WriteOnly));

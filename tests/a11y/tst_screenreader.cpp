@@ -558,7 +558,7 @@ void tst_ScreenReader::runFileOutcomeIsHeard()
         }
     }
     ScopedWorkingDirectory directory;
-    const QString path = QDir::toNativeSeparators(directory.Path() + "/<b>сеанс &amp; итог.csv");
+    const QString path = QDir::toNativeSeparators(directory.Path() + "/&lt;b&gt;сеанс &amp; итог.csv");
     Listener listener;
     AnswerFileDialog(path);
     if (ownButton)
