@@ -21,6 +21,8 @@ PATHS = [
     ("ordinary", "an ordinary digit press (items 1–19)", "floor-label", "a label's new text"),
     ("twentieth", "the 20th press (scores, report step)", "floor-box", "a box of six labels shown"),
     ("next", "«Следующий испытуемый» by Return", "floor-box", "a box of six labels shown"),
+    ("next-file", "the same, «Сохранять в файл…» on (a row appended and synced)", "floor-box",
+     "a box of six labels shown"),
     ("option", "on screen: an option by the Right arrow", "floor-option", "the next of seven radio buttons"),
     ("item-return", "on screen: the next item by Return", "floor-item", "a new pair of statements"),
     ("item-space", "on screen: the next item by Space", "floor-item", "a new pair of statements"),
@@ -30,6 +32,8 @@ PATHS = [
 def read(name):
     path = os.path.join(work, "t", name)
     first, last, lost = [], [], 0
+    if not os.path.exists(path):  # no rounds timed: instructions only
+        return first, last, lost
     for line in open(path):
         fields = line.split()
         if not fields:
@@ -78,6 +82,13 @@ for name, title, floor, floor_title in PATHS:
     print("| %s (%d keys%s) | %s ms | %s | %s ms | %.2f | %.2f / %.2f ms |" % (
         title, len(last), ", %d without damage" % lost if lost else "", figures(last), floor_title,
         figures(flast), statistics.median(last) / statistics.median(flast), statistics.median(first), p95(first)))
+
+rows_file = os.path.join(work, "t", "file-rows")
+if os.path.exists(rows_file):
+    print()
+    print("Rows in the results file (on %s): %s, one for each «Следующий испытуемый» with the file on." % (
+        subprocess.run(["df", "--output=fstype", work], capture_output=True, text=True).stdout.split()[-1],
+        open(rows_file).read().strip()))
 
 # --- instructions
 paths_file = os.path.join(work, "cg", "paths")

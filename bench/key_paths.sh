@@ -5,6 +5,8 @@
 #   blank entry: an ordinary digit press (items 1 to 19)  against a label's new text
 #                the twentieth press (scores, report step) against a box of six labels shown
 #                «Следующий испытуемый» by Return           against a box of six labels shown
+#                the same with «Сохранять в файл…» on, each sheet's row appended to a CSV file in
+#                $TMPDIR and flushed to the disk before the screen changes (timed only)
 #   on screen:   an option changed by the Right arrow       against the next of seven radio buttons checked
 #                the next item by Return on «Продолжить»    against a new pair of statements, options cleared
 #                the next item by Space on «Продолжить»     against the same
@@ -69,6 +71,21 @@ start() {  # start NAME [WRAPPER...] PROGRAM ARGS...
 }
 # Blank entry and the on-screen test, each from the menu «Тест» by keys.
 to_blank() { focus "$1"; xdotool key F10 Down Down Return; sleep 0.3; }
+# The run's results file chosen by Ctrl+S, its name typed into the file dialog, which opens in
+# the program's folder; waits for the file's header line.
+choose_file() {  # WINDOW PID FILE
+    local dialog
+    focus "$1"
+    xdotool key ctrl+s
+    dialog=$(window_of "$2" "^Сохранять результаты сеанса в файл\$")
+    focus "$dialog"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$(basename "$3")"
+    xdotool key Return
+    for ((i = 0; i < 50; i++)); do [ -s "$3" ] && break; sleep 0.1; done
+    [ -s "$3" ] || { echo "no results file $3" >&2; exit 1; }
+    sleep 0.3
+}
 to_onscreen() { focus "$1"; xdotool key F10 Down Return; sleep 0.3; xdotool key Return; sleep 0.3; }
 
 # One blank sheet: 19 ordinary presses, the 20th, then «Следующий испытуемый».
@@ -103,6 +120,7 @@ onscreen_sheet() {  # WINDOW OUT-PREFIX
 
 # --- timing
 start blank "$tul" && blank_window=$started
+start blank-file "$tul" && file_window=$started file_pid=$started_pid
 start onscreen "$tul" && onscreen_window=$started
 start floor-label "$floor" label && label_window=$started
 start floor-box "$floor" box && box_window=$started
@@ -110,11 +128,18 @@ start floor-option "$floor" option && option_window=$started
 start floor-item "$floor" item && item_window=$started
 sleep 0.5
 to_blank "$blank_window"
+results_file=$work/blank-file/results.csv
+choose_file "$file_window" "$file_pid" "$results_file"
+to_blank "$file_window"
 to_onscreen "$onscreen_window"
 mkdir -p "$work/t"
 "$latency" --round-trip 200 >"$work/t/round-trip"
 for ((round = 0; round < rounds; round++)); do
     blank_sheet "$blank_window" "$work/t/"
+    focus "$file_window"
+    "$latency" "$file_window" $digit 20 >/dev/null
+    results_hold
+    "$latency" "$file_window" $enter 1 >>"$work/t/next-file"
     focus "$label_window"
     "$latency" "$label_window" $digit 19 >>"$work/t/floor-label"
     focus "$box_window"
@@ -129,6 +154,8 @@ for ((round = 0; round < rounds; round++)); do
     "$latency" "$item_window" $digit 19 >>"$work/t/floor-item"
 done
 stop_all
+# Each row in the file: the header and one line for each sheet gone on from.
+echo "$(($(wc -l <"$results_file") - 1))" >"$work/t/file-rows"
 
 # --- instructions: callgrind zeroed, the keys, callgrind dumped. Callgrind takes its commands
 # only while the program runs, so each is followed by a Shift press, which changes nothing on

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QWindow>
 
 #include <chrono>
@@ -123,7 +124,11 @@ private slots:
     void hiddenLabelIsMeasuredWhenShown_data();
     void hiddenLabelIsMeasuredWhenShown();
     void labelIsMeasuredOncePerCaption();
+    void focusableLabelDrawsAsTheToolkitDoes_data();
+    void focusableLabelDrawsAsTheToolkitDoes();
     void fixedLabelKeepsItsSize();
+    void groupBoxTitleFollowsItsChanges_data();
+    void groupBoxTitleFollowsItsChanges();
 
     void heldKeyCountsOnceTwoPressesTwice_data();
     void heldKeyCountsOnceTwoPressesTwice();
@@ -671,6 +676,70 @@ void tst_Platform::labelIsMeasuredOncePerCaption()
     QVERIFY(label->height() > sizes[0].height());
 }
 
+// A label that takes the focus draws and measures its caption, in the window font the results
+// use, as the toolkit's own label that takes the focus does through its text document: to the
+// pixel and at the same size. But it never lays the caption out in a document.
+void tst_Platform::focusableLabelDrawsAsTheToolkitDoes_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("wordWrap");
+    QTest::addRow("a score") << "Осмысленность жизни ______ 91" << false;
+    QTest::addRow("a caption ending in a space") << "Осмысленность жизни ______ " << false;
+    QTest::addRow("a dash for no score") << "Локус-контроль - жизнь __ —" << false;
+    QTest::addRow("an ampersand stays") << "Цели & процесс: 24" << false;
+    QTest::addRow("wrapped over lines") << "Нет ответа: 20 (№ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, "
+                                           "17, 18, 19, 20)"
+                                        << true;
+    QTest::addRow("wrapped, one line") << "Проверен двойным вводом, исправлено: 3" << true;
+}
+
+void tst_Platform::focusableLabelDrawsAsTheToolkitDoes()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, wordWrap);
+    QWidget window;
+    window.resize(600, 200);
+    window.setFont(ToQFont({"MS Sans Serif", 11, false, false, Colour::WindowText}));
+    auto* label = new Label(&window);
+    auto* toolkits = new QLabel(&window);
+    for (QLabel* each : {static_cast<QLabel*>(label), toolkits}) {
+        each->setTextFormat(Qt::PlainText);
+        each->setTextInteractionFlags(Qt::NoTextInteraction);
+        each->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        each->setWordWrap(wordWrap);
+        each->setAutoFillBackground(true);
+        each->setFocusPolicy(Qt::TabFocus);
+        each->setGeometry(10, each == label ? 10 : 100, 145, wordWrap ? 58 : 13);
+    }
+    label->SetAutoSize(!wordWrap);
+    label->SetCaption(caption);
+    toolkits->setText(caption);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(label->heightForWidth(145), toolkits->heightForWidth(145));
+    if (!wordWrap) {
+        QCOMPARE(label->sizeHint(), toolkits->sizeHint());
+        QCOMPARE(label->size(), toolkits->sizeHint());  // as it sized itself
+        toolkits->resize(label->size());
+    }
+    const QImage drawn = label->grab().toImage();
+    QCOMPARE(drawn, toolkits->grab().toImage());
+    QImage ground(drawn.size(), drawn.format());
+    ground.fill(drawn.pixel(drawn.width() - 1, drawn.height() - 1));
+    QVERIFY(drawn != ground);  // the caption was drawn
+
+    // The toolkit's label laid its caption out in a document; this one left its own empty.
+    const auto documents = [](const QWidget* of) {
+        QStringList texts;
+        for (const QTextDocument* document : of->findChildren<QTextDocument*>())
+            texts << document->toPlainText();
+        return texts;
+    };
+    QCOMPARE(documents(toolkits), QStringList{caption});
+    for (const QString& text : documents(label))
+        QCOMPARE(text, QString());
+}
+
 void tst_Platform::fixedLabelKeepsItsSize()
 {
     QWidget parent;
@@ -679,6 +748,43 @@ void tst_Platform::fixedLabelKeepsItsSize()
     label->setWordWrap(true);
     label->SetCaption(QString(200, u'ж'));
     QCOMPARE(label->geometry(), QRect(16, 16, 169, 65));
+}
+
+// A group box whose title or font changes draws as one made with them: the gap in its frame
+// is the new title's.
+void tst_Platform::groupBoxTitleFollowsItsChanges_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("pixelHeight");  // 0: the font kept
+    QTest::addRow("a longer title") << "Нажмите кнопку, соответствующую ответу в бланке" << 0;
+    QTest::addRow("a shorter title") << "Итог" << 0;
+    QTest::addRow("a larger font") << "Результаты теста" << 15;
+}
+
+void tst_Platform::groupBoxTitleFollowsItsChanges()
+{
+    QFETCH(QString, title);
+    QFETCH(int, pixelHeight);
+    QWidget window;
+    window.resize(400, 200);
+    auto* changed = new GroupBox(&window);
+    auto* made = new GroupBox(&window);
+    changed->setGeometry(0, 0, 400, 90);
+    made->setGeometry(0, 100, 400, 90);
+    changed->setTitle("Результаты теста");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage before = changed->grab().toImage();  // painted with the first title and font
+    if (pixelHeight > 0) {
+        const QFont font = ToQFont({"MS Sans Serif", pixelHeight, false, false, Colour::WindowText});
+        changed->setFont(font);
+        made->setFont(font);
+    }
+    changed->setTitle(title);
+    made->setTitle(title);
+    const QImage after = changed->grab().toImage();
+    QCOMPARE(after, made->grab().toImage());
+    QVERIFY(after != before);
 }
 
 void tst_Platform::formOuterSizeIncludesTheFrame()

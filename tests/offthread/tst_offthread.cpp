@@ -161,6 +161,7 @@ class tst_OffThread : public QObject {
     Q_OBJECT
 private slots:
     void stepRunsOnAWorkerWhileTheWindowGoesOn();
+    void aShortStepLeavesOnePaintOfWhatChanged();
     void exceptionComesBackOnTheWindowThread_data();
     void exceptionComesBackOnTheWindowThread();
     void userInputDuringTheStepIsSwallowed_data();
@@ -205,6 +206,41 @@ void tst_OffThread::stepRunsOnAWorkerWhileTheWindowGoesOn()
     QVERIFY(stepThread != windowThread);
     QVERIFY2(ticks >= 5, qPrintable(QString("the timer ticked %1 times in 400 ms").arg(ticks)));
     QVERIFY2(paintsWhenTheStepEnded >= 3, qPrintable(QString("%1 paints while the step ran").arg(paints.count)));
+}
+
+// A step that ends within the hold leaves the window to paint once, after it, and only where the
+// handler changed it: before the step and after it.
+void tst_OffThread::aShortStepLeavesOnePaintOfWhatChanged()
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto* changed = new QLabel("до", &window);
+    auto* changedAfter = new QLabel("до", &window);
+    auto* unchanged = new QLabel("всё то же", &window);
+    changed->setGeometry(0, 0, 60, 20);
+    changedAfter->setGeometry(0, 40, 60, 20);
+    unchanged->setGeometry(100, 0, 100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);  // the first frame painted
+    EventCounter windowPaints(QEvent::Paint), changedPaints(QEvent::Paint), changedAfterPaints(QEvent::Paint),
+        unchangedPaints(QEvent::Paint);
+    window.installEventFilter(&windowPaints);
+    changed->installEventFilter(&changedPaints);
+    changedAfter->installEventFilter(&changedAfterPaints);
+    unchanged->installEventFilter(&unchangedPaints);
+
+    changed->setText("после");
+    int paintsDuringTheStep = -1;
+    platform::RunOffThread([] { std::this_thread::sleep_for(2ms); }, Note());
+    paintsDuringTheStep = changedPaints.count + windowPaints.count;
+    changedAfter->setText("после");
+    QTRY_COMPARE(changedAfterPaints.count, 1);
+    QTest::qWait(50);
+    QCOMPARE(paintsDuringTheStep, 0);
+    QCOMPARE(changedPaints.count, 1);
+    QCOMPARE(changedAfterPaints.count, 1);
+    QCOMPARE(unchangedPaints.count, 0);
 }
 
 void tst_OffThread::exceptionComesBackOnTheWindowThread_data()

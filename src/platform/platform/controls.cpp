@@ -85,9 +85,61 @@ void Label::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
 }
 
+// The toolkit lays out and draws the caption of a label that takes the focus through a text
+// document of the label's own, laid out anew for every caption, where a label without the focus
+// draws its text directly: for the result captions, many times the cost of the caption itself.
+// Where the document draws what the plain text draws, to the pixel and at the same size (a
+// caption of one direction without tabs, left and top aligned, the label enabled, no frame,
+// margin or indent), the label draws and measures the plain text itself; anything else is left
+// to the toolkit.
+bool Label::DrawsPlainText() const
+{
+    if (focusPolicy() == Qt::NoFocus)
+        return false;  // the toolkit draws it directly
+    const QString caption = text();
+    return !caption.isEmpty() && !caption.contains(u'\t') && !caption.isRightToLeft() &&
+           layoutDirection() == Qt::LeftToRight && alignment() == (Qt::AlignLeft | Qt::AlignTop) && isEnabled() &&
+           frameWidth() == 0 && margin() == 0 && indent() < 0;
+}
+
+int Label::PlainTextFlags() const
+{
+    int flags = (Qt::AlignLeft | Qt::AlignTop).toInt();
+    if (wordWrap())
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+// Where the plain caption lies when laid out at `width` (wrapped there if the label wraps).
+QRect Label::PlainTextBounds(int width) const
+{
+    constexpr int unbounded = 2000;  // as the toolkit lays out a label of one line
+    return fontMetrics().boundingRect(0, 0, wordWrap() ? width : unbounded, unbounded, PlainTextFlags(), text());
+}
+
+QSize Label::sizeHint() const
+{
+    if (!DrawsPlainText() || wordWrap())
+        return QLabel::sizeHint();
+    return PlainTextBounds(-1).size().expandedTo(minimumSize());
+}
+
+int Label::heightForWidth(int width) const
+{
+    if (!DrawsPlainText())
+        return QLabel::heightForWidth(width);
+    return PlainTextBounds(width).height();
+}
+
 void Label::paintEvent(QPaintEvent* event)
 {
-    QLabel::paintEvent(event);
+    if (DrawsPlainText()) {
+        QPainter painter(this);
+        style()->drawItemText(&painter, contentsRect(), PlainTextFlags(), palette(), isEnabled(), text(),
+                              foregroundRole());
+    } else {
+        QLabel::paintEvent(event);
+    }
     QStyleOptionFocusRect frame;
     frame.initFrom(this);
     if (!(frame.state & QStyle::State_HasFocus) || !(frame.state & QStyle::State_KeyboardFocusChange))
@@ -324,7 +376,7 @@ void GroupBox::paintEvent(QPaintEvent*)
     qDrawShadeRect(&painter, QRect(0, frameTop, width(), height() - frameTop), palette(), true, 1, 0);
     if (caption.isEmpty())
         return;
-    const QRect captionRect(8, 0, metrics.horizontalAdvance(caption) + 4, metrics.height());
+    const QRect captionRect(8, 0, TitleWidth() + 4, metrics.height());
     painter.fillRect(captionRect, palette().color(QPalette::Window));
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(captionRect, Qt::AlignCenter, caption);
@@ -337,6 +389,22 @@ void GroupBox::paintEvent(QPaintEvent*)
         const int top = metrics.height() + 1;  // below the title
         painter.drawRect(QRectF(3, top, width() - 6, height() - top - 3).adjusted(0.5, 0.5, -0.5, -0.5));
     }
+}
+
+int GroupBox::TitleWidth()
+{
+    if (titleWidth_ < 0 || measuredTitle_ != title()) {
+        measuredTitle_ = title();
+        titleWidth_ = fontMetrics().horizontalAdvance(measuredTitle_);
+    }
+    return titleWidth_;
+}
+
+void GroupBox::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        titleWidth_ = -1;
+    QGroupBox::changeEvent(event);
 }
 
 Panel::Panel(QWidget* parent) : QFrame(parent)

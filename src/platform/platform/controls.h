@@ -25,7 +25,8 @@ namespace tul::platform {
 // it has its caption's size. A caption it has shown before, in the same font, takes the size it
 // had then, unmeasured: the item numbers and the result captions come back sheet after sheet.
 // A label that takes the focus (a tab stop, to be read again) shows a focus frame when the focus
-// has come by the keyboard.
+// has come by the keyboard, and draws and measures its caption as plain text, as a label without
+// the focus does (see DrawsPlainText).
 class Label : public QLabel {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ public:
     void SetAutoSize(bool autoSize);
     // Takes the caption's size now if it was put off while the label was hidden.
     void FitNow();
+
+    QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
 
 signals:
     void CaptionChanged();
@@ -48,6 +52,9 @@ protected:
 private:
     void FitCaption();
     QSize Measure();
+    bool DrawsPlainText() const;
+    int PlainTextFlags() const;
+    QRect PlainTextBounds(int width) const;
     bool autoSize_ = false;
     bool fitPending_ = false;
     // The sizes of the captions measured so far, in the current font and, for a word-wrapped
@@ -136,6 +143,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The title's width, measured once for each title and font rather than on every paint.
+    int TitleWidth();
+    QString measuredTitle_;
+    int titleWidth_ = -1;
 };
 
 // A panel with a lowered outer and a raised inner bevel.

@@ -192,41 +192,60 @@ private:
 // PaintHoldLimit is done before anyone could see a frame of it, and the handler that waits for
 // it has more to change: the windows go from the screen before the step to the screen after the
 // handler in one paint, as if the step had run within the handler. A longer one lets them paint
-// what the handler has done so far, as the step goes on.
-class PaintHold {
+// what the handler has done so far, as the step goes on. The hold keeps back each window's
+// request to paint, not its changes: they gather as they come, and the paint once the hold is over
+// draws what changed and nothing else. (A window the system exposes is painted at once, as ever:
+// what it showed there is gone.)
+class PaintHold : public QObject {
 public:
     PaintHold()
     {
         for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->updatesEnabled()) {
-                window->setUpdatesEnabled(false);
-                held_.emplace_back(window);
+            if (window->isVisible()) {
+                window->installEventFilter(this);
+                held_.push_back({window});
             }
         release_.setSingleShot(true);
         release_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&release_, &QTimer::timeout, [this] { Release(); });
         release_.start(PaintHoldLimit);
     }
-    ~PaintHold() { Release(); }
+    ~PaintHold() override { Release(); }
     PaintHold(const PaintHold&) = delete;
     PaintHold& operator=(const PaintHold&) = delete;
 
-    // Each window painted anew once it is given back, on the event loop's next round.
+    // Each window painted once it is given back, on the event loop's next round.
     void Release()
     {
         release_.stop();
-        for (const QPointer<QWidget>& window : held_)
-            if (window) {
-                window->setUpdatesEnabled(true);
-                // A paint the window was due while it was held has left its dirty region for later,
-                // and the toolkit asks for no paint while it still has one: ask for it here.
-                QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        for (const Held& held : held_)
+            if (held.window) {
+                held.window->removeEventFilter(this);
+                // A request kept back leaves the toolkit waiting for its answer, asking for no
+                // other paint until then: it is asked again here.
+                if (held.requested)
+                    QCoreApplication::postEvent(held.window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
             }
         held_.clear();
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return QObject::eventFilter(watched, event);
+        for (Held& held : held_)
+            if (held.window == watched)
+                held.requested = true;
+        return true;
+    }
+
 private:
-    std::vector<QPointer<QWidget>> held_;
+    struct Held {
+        QPointer<QWidget> window;
+        bool requested = false;
+    };
+    std::vector<Held> held_;
     QTimer release_;
 };
 

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -92,7 +94,7 @@ private:
 // The unseen notification that carries announcements on AT-SPI: no size, no paint, no input.
 class Announcer : public QWidget {
 public:
-    explicit Announcer(QWidget* window) : QWidget(window)
+    explicit Announcer(QWidget* host) : QWidget(host)
     {
         setObjectName(QStringLiteral("announcement"));
         setGeometry(0, 0, 0, 0);
@@ -111,10 +113,11 @@ public:
 
     static Announcer& Of(QWidget* window)
     {
-        for (QObject* child : window->children())
+        QWidget* host = Host(window);
+        for (QObject* child : host->children())
             if (auto* announcer = dynamic_cast<Announcer*>(child))
                 return *announcer;
-        return *new Announcer(window);
+        return *new Announcer(host);
     }
 
     // A notification is spoken as it comes up: hidden first, so that each text comes up anew.
@@ -123,6 +126,16 @@ public:
         hide();
         setAccessibleName(text);
         show();
+    }
+
+private:
+    // Where in the window the notification comes up: a child that shows or hides has its
+    // parent's layout worked out anew, and a main window's lays out its menu bar and client area,
+    // so it comes up in the client area, which has none.
+    static QWidget* Host(QWidget* window)
+    {
+        auto* main = qobject_cast<QMainWindow*>(window);
+        return main && main->centralWidget() && !main->centralWidget()->layout() ? main->centralWidget() : window;
     }
 };
 
