@@ -84,6 +84,16 @@ choose_file() {  # WINDOW PID FILE
     xdotool key Return
     for ((i = 0; i < 50; i++)); do [ -s "$3" ] && break; sleep 0.1; done
     [ -s "$3" ] || { echo "no results file $3" >&2; exit 1; }
+    # «Результаты сеанса» comes up with what went into the file, the focus on its table: closed by
+    # keys, Tab to «Закрыть» and Space, with a window manager or without one.
+    local table
+    table=$(window_of "$2" "^Результаты сеанса\$")
+    focus "$table"
+    xdotool key Tab Tab Tab Tab space
+    for ((i = 0; i < 50; i++)); do
+        [ -z "$(xdotool search --all --onlyvisible --pid "$2" --name "^Результаты сеанса\$")" ] && break
+        sleep 0.1
+    done
     sleep 0.3
 }
 to_onscreen() { focus "$1"; xdotool key F10 Down Return; sleep 0.3; xdotool key Return; sleep 0.3; }

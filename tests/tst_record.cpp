@@ -15,10 +15,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -29,32 +28,6 @@ using namespace tul;
 using namespace tul::testsupport;
 
 namespace {
-
-// Answers the next file dialog with `path`, as a user who types the name and presses Save.
-void AnswerFileDialog(const QString& path)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != "resultsFileDialog")
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // Typed into the name field: selectFile leaves a field that has the focus as it is.
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        if (!name) {  // refused rather than left open, which would hang the test
-            dialog->reject();
-            QFAIL("the file dialog has no name field");
-        }
-        name->setText(path);
-        static_cast<QDialog*>(dialog)->accept();  // as the Save button does
-    });
-    timer->start(10);
-}
 
 // Presses a button of the question on closing once it comes up.
 void AnswerCloseQuery(const char* button, bool* asked)
@@ -107,6 +80,8 @@ private slots:
     void copyPutsTheShownRowOnTheClipboard();
     void runFileTakesEveryRowAsItIsRecorded();
     void failedWriteKeepsTheRowAndTheNextWritesIt();
+    void choosingTheRunFileSaysWhatItWrote_data();
+    void choosingTheRunFileSaysWhatItWrote();
     void runFileChosenAgainTakesOnlyTheRowsNotInIt_data();
     void runFileChosenAgainTakesOnlyTheRowsNotInIt();
     void fileThatFailsAsItIsChosenIsNotTheRunFile();
@@ -210,6 +185,86 @@ void tst_Record::runFileTakesEveryRowAsItIsRecorded()
     QCOMPARE(CellsWithoutTime(QString::fromUtf8(expected.split('\n')[2])),
              QString("2;;;бланк;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;4;80;24;24;20;16;24;нет"));
     QCOMPARE(form.Record.UnsavedCount(), std::size_t{0});
+}
+
+void tst_Record::choosingTheRunFileSaysWhatItWrote_data()
+{
+    QTest::addColumn<bool>("fileOfThisTable");  // the file holds a row of another day already
+    QTest::addColumn<int>("sheets");            // recorded before the file is chosen
+    QTest::addColumn<bool>("chosenAgain");      // after one more sheet, the same file again
+    QTest::addColumn<QString>("outcome");       // the line's last sentence, after the time
+    QTest::addColumn<int>("rowsInFile");
+    QTest::addRow("a new file, two sheets before")
+        << false << 2 << false << "файл для записи выбран, в него записано испытуемых: 2." << 2;
+    QTest::addRow("a new file, chosen before the first sheet") << false << 0 << false << "файл для записи выбран." << 0;
+    QTest::addRow("a file of an earlier day, two sheets before")
+        << true << 2 << false << "файл для записи выбран, в конец файла добавлено испытуемых: 2." << 3;
+    // The sheet keyed meanwhile went into it as it was recorded: nothing is left to go in.
+    QTest::addRow("the run's file chosen again after one more sheet: no row twice")
+        << false << 2 << true << "файл для записи выбран, все испытуемые сеанса уже в нём." << 3;
+}
+
+// «Сохранять в файл…» from the menu: the table of the run comes up, and the line below it says
+// where every respondent goes and what went in at once. The run's own file chosen again takes
+// no row twice.
+void tst_Record::choosingTheRunFileSaysWhatItWrote()
+{
+    QFETCH(bool, fileOfThisTable);
+    QFETCH(int, sheets);
+    QFETCH(bool, chosenAgain);
+    QFETCH(QString, outcome);
+    QFETCH(int, rowsInFile);
+    ScopedWorkingDirectory dir;
+    const QString path = QDir::toNativeSeparators(dir.Path() + "/&lt;b&gt;сеанс &amp; итог.csv");
+    if (fileOfThisTable) {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write(Header() + "1;01.01.2027;10:00:00;бланк" + QByteArray(20, ';').replace(";", ";4") +
+                      ";80;24;24;20;16;24;нет\r\n");
+    }
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    const DialogCatcher catcher;  // a failure would be a box: caught, not waited on for ever
+    QVERIFY(Choose(form.blank));
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        QVERIFY(KeySheet(form, "44444444444444444444"));
+        QVERIFY(Press(form.next1));
+    }
+    AnswerFileDialog(path);
+    QVERIFY(Choose(form.saveTo));
+    auto* table = form.findChild<ui::TSessionWindow*>();
+    QVERIFY(table);
+    if (chosenAgain) {
+        QVERIFY(Press(table->closeButton));
+        QVERIFY(KeySheet(form, "77777777777777777777"));
+        QVERIFY(Press(form.next1));
+        AnswerFileDialog(path);
+        QVERIFY(Choose(form.saveTo));
+    }
+    QVERIFY(table->isVisible());
+    QTRY_VERIFY(table->isActiveWindow());
+    const QStringList line = table->fileLabel->text().split(u'\n');
+    QCOMPARE(line.size(), 2);
+    QCOMPARE(
+        line[0],
+        QString("Испытуемых: %1. Каждый испытуемый записывается в файл %2.").arg(form.Record.Rows().size()).arg(path));
+    QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d: " + QRegularExpression::escape(outcome) + "$")
+                 .match(line[1])
+                 .hasMatch(),
+             qPrintable(line[1]));
+    QCOMPARE(table->fileLabel->textFormat(), Qt::PlainText);
+    const QList<QByteArray> lines = Read(path).split('\n');
+    QCOMPARE(lines.size(), rowsInFile + 2);  // the header, the rows, nothing after the last line end
+    // The earlier day's row first, then this run's, each once, in order.
+    QList<int> numbers;
+    if (fileOfThisTable)
+        numbers << 1;
+    while (numbers.size() < rowsInFile)
+        numbers << static_cast<int>(numbers.size()) + (fileOfThisTable ? 0 : 1);
+    for (qsizetype row = 0; row < numbers.size(); ++row)
+        QVERIFY2(lines[row + 1].startsWith(QByteArray::number(numbers[row]) + ";"), lines[row + 1].constData());
+    QCOMPARE(form.Record.UnsavedCount(), std::size_t{0});
+    QCOMPARE(catcher.Seen().size(), std::size_t{0});
 }
 
 void tst_Record::failedWriteKeepsTheRowAndTheNextWritesIt()
@@ -429,6 +484,11 @@ void tst_Record::doubleEntryIsInTheRow()
     QVERIFY(Choose(form.blank));
     AnswerFileDialog(path);
     QVERIFY(Choose(form.saveTo));
+    // The table of the run comes up with what the choice wrote; closed, the keying goes on.
+    auto* table = form.findChild<ui::TSessionWindow*>();
+    QVERIFY(table);
+    QVERIFY(table->isVisible());
+    QVERIFY(Press(table->closeButton));
     QVERIFY(KeySheet(form, first));
     QVERIFY(form.Box2->isVisible());  // the second pass
     if (second.isEmpty()) {
@@ -440,8 +500,10 @@ void tst_Record::doubleEntryIsInTheRow()
             QVERIFY(KeySheet(form, paper));
     }
     QVERIFY(form.Box3->isVisible());
-    form.activateWindow();  // back from the file dialog
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    // Back from the table of the run. The window it was made for counts as active while its
+    // table is, so only the window that has the keyboard tells that the activation has come.
+    form.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &form);
     QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
     const QString text = QGuiApplication::clipboard()->text();
     QVERIFY(text.endsWith("\r\n"));

@@ -21,6 +21,13 @@ ends the program from its menu.
   keyboard       types real keys with xdotool (menus, buttons, options, Enter and Space, the
                  digit keys and Backspace of a sheet, on a US, a Russian and a French layout)
                  and prints each keystroke with the screen it leads to, as read over AT-SPI.
+  session        keys sheets and reads «Результаты сеанса» (Ctrl+R) as a screen reader's user
+                 does by keys: the table's headers, rows and cells against the sheets keyed, Tab
+                 to the buttons by their names, the outcome of «Сохранить…» and «Сохранять в
+                 файл…» heard where the focus is (from the table and from the main window's
+                 menu); then saves that fail for root too (below a regular file, into a removed
+                 folder, into another table): the error box heard with its line, the focus back
+                 where it was after it.
   folder-names   starts tul in folders with names of every kind (markup, long paths, direction
                  marks, control characters, bytes that are no UTF-8, emoji, combining marks),
                  a FIFO named report.txt in each, keys a sheet and reads the error box: the
@@ -36,6 +43,7 @@ With TUL_SHOTS_DIR set, the keyboard run keeps screenshots of the focus on an op
 
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -1315,6 +1323,351 @@ def keyboard_double_entry(binary):
         tul.close()
 
 
+# --- the table of the run ------------------------------------------------------------------------
+
+SESSION_TITLE = "Результаты сеанса"
+COLUMNS = ["№", "Дата", "Время", "Режим"] + [str(item) for item in range(1, 21)] + DESIGN_TITLES + ["Двойной ввод"]
+# The buttons below the table in their Tab order after the table, and what each reads after the line.
+SESSION_BUTTONS = [
+    ("Копировать", "«Копировать» — выбранные строки или все, со строкой заголовков."),
+    ("Сохранить…", "«Сохранить…» — записать выбранные строки или все в файл CSV."),
+    ("Сохранять в файл…", "«Сохранять в файл…» — выбрать файл CSV, в который записывается каждый испытуемый сеанса."),
+    ("Закрыть", "«Закрыть» — закрыть окно; испытуемые сеанса остаются в нём."),
+]
+TABLE_HINT = "Стрелки — по строкам и столбцам, Shift со стрелками выбирает строки, Ctrl+A — все, Ctrl+C копирует выбранные строки или все."
+OUTCOME_TIME = r"\d\d:\d\d:\d\d"
+
+
+def row_cells(number, sheet):
+    """A keyed sheet's row of the table, worked out here: its number, the mode, the twenty keyed
+    positions (empty for no answer), the six scores (empty where a scale has an item without an
+    answer), and «нет» for a sheet keyed once; the date and the time are the program's."""
+    scores = [score if score != NOT_SCORED else "" for score in scores_of(sheet)]
+    return [str(number), None, None, "бланк"] + [digit if digit != "0" else "" for digit in sheet] + scores + ["нет"]
+
+
+def app_windows(tul):
+    app = next((a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.get_process_id() == tul.process.pid),
+               None)
+    return [w for w in app if w is not None and showing(w)] if app is not None else []
+
+
+def session_window(tul):
+    return window_named(tul, SESSION_TITLE)
+
+
+def window_named(tul, name):
+    return next((w for w in app_windows(tul) if fresh(w).name == name), None)
+
+
+def session_line(window):
+    """The line below the table, as the screen shows it."""
+    return next((fresh(a).name for a in find_all(window, pyatspi.ROLE_LABEL) if fresh(a).name.startswith("Испытуемых: ")),
+                None)
+
+
+def choose_file(tul, title, path):
+    """Answers the file dialog titled `title` as a user does by keys: the whole path typed into its
+    name field, which has the focus as it opens, and Return."""
+    dialog = poll("the file dialog «%s»" % title, lambda: window_named(tul, title))
+    poll("the file dialog to take the keyboard", lambda: states(fresh(dialog)).contains(pyatspi.STATE_ACTIVE))
+    time.sleep(0.3)
+    type_keys("ctrl+a")
+    subprocess.run(["xdotool", "type", "--delay", "20", path], check=True)
+    time.sleep(0.3)
+    type_keys("Return")
+    try:
+        poll("the file dialog to close", lambda: window_named(tul, title) is None, timeout=3)
+    except Abort:  # the first Return closed the name's completion list
+        type_keys("Return")
+        poll("the file dialog to close", lambda: window_named(tul, title) is None)
+
+
+def heard_with(what, heard, mark, line, then, timeout=10):
+    """Waits until a screen reader has been told the line below the table (as the screen shows
+    it) with what the control does, by the focus coming to the control or by an announcement;
+    checks that it was told once, and returns what was said."""
+    told = line + " " + then
+    heard.wait(what, mark, lambda e: any(told in said for said in spoken([e])), timeout=timeout)
+    time.sleep(0.3)
+    heard_once(what, spoken(heard.since(mark)), told)
+    return told
+
+
+def check_line(what, line, pattern):
+    (ok if re.fullmatch(pattern, line or "") else fail)("%s: the line below the table reads %r" % (what, line))
+
+
+def session_window_read(binary):
+    """An operator with a screen reader keys three sheets (one with an item left without an answer),
+    opens «Результаты сеанса» with Ctrl+R and reads the table by keys: every row and cell equal
+    to the sheets as keyed; Tab walks the four buttons by their names, each read with the line
+    below the table; «Сохранить…» and «Сохранять в файл…» into good files are heard with their
+    outcome where the focus is; «Сохранять в файл…» chosen from the main window's menu with the
+    table closed brings the table up with it, heard where the focus lands."""
+    sheets = ["13572461357246135724", "77123456712345671234", "44440444444444404444"]
+    tul = Tul(binary)
+    heard = HeardWithWindows(tul.process.pid)
+    folder = tempfile.mkdtemp(prefix="tul-session-")
+    # A folder whose name looks like markup: shown and spoken as it is.
+    place = os.path.join(folder, "<b>results &amp; co")
+    os.mkdir(place)
+    try:
+        tul.activate()
+        type_keys("F10 Down Down Return")
+        poll("item 1 of a sheet", lambda: tul.item_number() == 1)
+        for sheet in sheets:
+            for digit in sheet:
+                type_keys(digit)
+            poll("the results", tul.results)
+            time.sleep(RESULTS_HOLD)
+            type_keys("space")  # «Следующий испытуемый»
+            poll("item 1 of the next sheet", lambda: tul.item_number() == 1)
+        mark = heard.mark()
+        type_keys("ctrl+r")
+        window = poll("the window «%s»" % SESSION_TITLE, lambda: session_window(tul))
+        line = poll("the line below the table", lambda: session_line(window))
+        (ok if line == "Испытуемых: 3. Файл для записи не выбран. Не записаны ни в один файл: 3 (курсивом)." else fail)(
+            "Ctrl+R: «%s» shows the line %r" % (SESSION_TITLE, line))
+        told = heard.wait("the focus on the table", mark, is_focus_on("table", "Таблица результатов"))
+        heard_with("the table as it comes up", heard, mark, line, TABLE_HINT)
+        print("#   heard " + say(told))
+
+        # The table as a screen reader reads it: the column headers, every row and cell.
+        table = find_one(window, pyatspi.ROLE_TABLE, "Таблица результатов")
+        grid = table.queryTable()
+        headers = [fresh(grid.getColumnHeader(c)).name for c in range(grid.nColumns)]
+        (ok if headers == COLUMNS else fail)("the table's %d column headers read %s" % (len(headers), headers))
+        today = time.strftime("%d.%m.%Y")
+        for row, sheet in enumerate(sheets):
+            cells = [fresh(grid.getAccessibleAt(row, c)).name for c in range(grid.nColumns)]
+            want = row_cells(row + 1, sheet)
+            wrong = [(COLUMNS[c], cells[c], want[c]) for c in range(len(COLUMNS)) if want[c] is not None and cells[c] != want[c]]
+            if cells[1] != today or not re.fullmatch(r"\d\d:\d\d:\d\d", cells[2]):
+                wrong.append(("Дата, Время", cells[1:3], today))
+            (ok if grid.nRows == len(sheets) and not wrong else fail)(
+                "row %d of %d reads %s%s" % (row + 1, grid.nRows, ";".join(cells), "; differs: %s" % wrong if wrong else
+                                             ", every cell as keyed"))
+        # By keys, as a reader follows the current cell: the first row, cell by cell.
+        type_keys("ctrl+End")
+        time.sleep(0.3)
+        mark = heard.mark()
+        type_keys("ctrl+Home")
+        for _ in range(len(COLUMNS) - 1):
+            type_keys("Right")
+        time.sleep(0.5)
+        cells_heard = [e[2] for e in heard.since(mark) if "focused" in e[0] and e[1] == "table cell"]
+        want = row_cells(1, sheets[0])
+        (ok if [c for i, c in enumerate(cells_heard) if want[i] is not None] == [c for c in want if c is not None]
+         and len(cells_heard) == len(COLUMNS) else fail)(
+            "Ctrl+Home and Right across the first row: the reader is told cell by cell %s" % cells_heard)
+
+        # Tab walks the buttons, each read by its name with the line below the table.
+        for name, then in SESSION_BUTTONS:
+            mark = heard.mark()
+            type_keys("Tab")
+            told = heard.wait("the focus on «%s»" % name, mark, is_focus_on("push button", name))
+            (ok if told[3] == line + " " + then else fail)("Tab: «%s», read %r" % (name, told[3]))
+
+        # «Сохранить…» into a good file: the outcome heard where the focus comes back. The row the
+        # arrows went through is the one chosen, and the one saved.
+        saved = os.path.join(place, "all.csv")
+        type_keys("shift+Tab shift+Tab")  # back to «Сохранить…»
+        mark = heard.mark()
+        type_keys("space")
+        choose_file(tul, "Сохранить результаты в файл", saved)
+        line = poll("the outcome below the table", lambda: (lambda l: l if l and "записано" in l else None)(
+            session_line(window)))
+        check_line("«Сохранить…»", line, re.escape("Испытуемых: 3. Файл для записи не выбран. Не записаны ни в один файл: "
+                                                   "2 (курсивом).\n") + OUTCOME_TIME +
+                   re.escape(": в файл %s записано испытуемых: 1." % saved))
+        heard_with("«Сохранить…» into a good file", heard, mark, " ".join(line.split()), SESSION_BUTTONS[1][1])
+        with open(saved, encoding="utf-8-sig", newline="") as written:
+            lines = written.read().split("\r\n")
+        cells = lines[1].split(";") if len(lines) > 1 else []
+        (ok if len(lines) == 3 and lines[0].split(";") == COLUMNS and len(cells) == len(COLUMNS) and all(
+            want is None or cell == want for cell, want in zip(cells, row_cells(1, sheets[0]))) else fail)(
+            "the file holds the header and the chosen row: %s" % lines)
+
+        # «Сохранять в файл…» with the table's own button.
+        run_file = os.path.join(place, "run.csv")
+        mark = heard.mark()
+        type_keys("Tab")
+        heard.wait("the focus on «Сохранять в файл…»", mark, is_focus_on("push button", "Сохранять в файл…"))
+        mark = heard.mark()
+        type_keys("space")
+        choose_file(tul, "Сохранять результаты сеанса в файл", run_file)
+        line = poll("the outcome below the table", lambda: (lambda l: l if l and "выбран," in l else None)(
+            session_line(window)))
+        check_line("«Сохранять в файл…» with the table's button", line,
+                   re.escape("Испытуемых: 3. Каждый испытуемый записывается в файл %s.\n" % run_file) + OUTCOME_TIME +
+                   re.escape(": файл для записи выбран, в него записано испытуемых: 3."))
+        heard_with("«Сохранять в файл…» with the table's button", heard, mark, " ".join(line.split()),
+                   SESSION_BUTTONS[2][1])
+
+        # «Закрыть»; one more sheet; then «Сохранять в файл…» from the main window's menu (Ctrl+S)
+        # into another file: the table comes up with what it wrote, the focus back on «Закрыть».
+        mark = heard.mark()
+        type_keys("Tab space")
+        poll("the table to close", lambda: session_window(tul) is None)
+        tul.activate()
+        for digit in sheets[0]:
+            type_keys(digit)
+        poll("the results", tul.results)
+        time.sleep(RESULTS_HOLD)
+        type_keys("space")
+        poll("item 1 of the next sheet", lambda: tul.item_number() == 1)
+        other = os.path.join(place, "run2.csv")
+        mark = heard.mark()
+        type_keys("ctrl+s")
+        choose_file(tul, "Сохранять результаты сеанса в файл", other)
+        window = poll("«%s» to come up with the outcome" % SESSION_TITLE, lambda: session_window(tul))
+        line = poll("the outcome below the table", lambda: (lambda l: l if l and "run2" in l else None)(
+            session_line(window)))
+        check_line("«Сохранять в файл…» from the main window's menu", line,
+                   re.escape("Испытуемых: 4. Каждый испытуемый записывается в файл %s.\n" % other) + OUTCOME_TIME +
+                   re.escape(": файл для записи выбран, в него записано испытуемых: 4."))
+        heard_with("«Сохранять в файл…» from the menu, the table closed", heard, mark, " ".join(line.split()),
+                   SESSION_BUTTONS[3][1])
+        for entry in heard.since(mark):
+            if not re.search("property-change", entry[0]):
+                print("#   heard " + say(entry))
+        with open(other, encoding="utf-8-sig", newline="") as written:
+            rows = written.read().split("\r\n")
+        (ok if len(rows) == 6 else fail)("the file chosen from the menu holds the header and the four rows: %d lines"
+                                         % (len(rows) - 1))
+        type_only("alt+F4", "the window manager closes the table")
+        poll("the table to close", lambda: session_window(tul) is None)
+        heard.close()
+        tul.choose_from_menu("Тест", "Выход")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("Выход ends tul with exit code %d" % code)
+    finally:
+        tul.close()
+        subprocess.run(["rm", "-rf", folder], check=False)
+
+
+def box_read(tul, heard, mark, what, message, line):
+    """The error box as it comes up: its two lines as the screen shows them, its description, and
+    what a screen reader is told as it becomes active, each equal to the line; then OK by Return.
+    Returns the mark of what is heard from the Return on."""
+    box = poll("the error box", lambda: the_error_box(tul))
+    labels = poll("the box's two lines", lambda: (lambda ls: ls if len(ls) == 2 else None)(
+        sorted(find_all(box, pyatspi.ROLE_LABEL), key=lambda a: extents(a).y)))
+    shown = [as_read(fresh(a).name) for a in labels]
+    activated = heard.wait("the box to become active", mark,
+                           lambda e: e[0].startswith("window:activate") and e[1] == "alert")
+    told = "%s, %s. %s" % (activated[2], activated[1], as_read(activated[3]))
+    checks = [(shown == [message, line], "the box shows %s" % shown),
+              (as_read(fresh(box).description) == line, "the box is described as %r" % as_read(box.description)),
+              (line in told, "a screen reader is told %r" % told)]
+    for good, said in checks:
+        (ok if good else fail)("%s: %s" % (what, said))
+    closing = heard.mark()
+    type_keys("Return")
+    poll("the box to close", lambda: the_error_box(tul) is None)
+    return closing
+
+
+def focus_back(what, heard, mark, role, name):
+    """After the box, the focus is where it was: a reader is told so, and the control has it."""
+    told = heard.wait("the focus back on %r" % name, mark, is_focus_on(role, name))
+    ok("%s: after the box the focus is back on %s %r" % (what, role, name))
+    return told
+
+
+def session_saves_that_fail(binary):
+    """Saves that fail, for root too, on the real binary: «Сохранить…» into a file below a
+    regular file, «Сохранять в файл…» with the table's button into a folder that has been removed,
+    and from the main window's menu into a file of another table. The error box's lines, its
+    description and what a screen reader is told of it are the line the program gives; after it
+    the focus is where it was, and nothing was written."""
+    tul = Tul(binary)
+    heard = HeardWithWindows(tul.process.pid)
+    folder = tempfile.mkdtemp(prefix="tul-fail-")
+    plain = os.path.join(folder, "a file")
+    open(plain, "w").close()
+    stick = os.path.join(folder, "stick")
+    foreign = os.path.join(folder, "other.csv")
+    with open(foreign, "w", newline="") as other:
+        other.write("Фамилия;Балл\r\nИванов;80\r\n")
+    # Neither file is the run's: nothing goes into it unless it is chosen again.
+    rest = "Результаты сеанса не потеряны: они в окне «Результаты сеанса». Устраните причину и выберите этот файл " \
+           "ещё раз или выберите другой."
+    try:
+        tul.activate()
+        type_keys("F10 Down Down Return")
+        poll("item 1 of a sheet", lambda: tul.item_number() == 1)
+        for digit in SHEETS[0][0]:
+            type_keys(digit)
+        poll("the results", tul.results)
+        time.sleep(RESULTS_HOLD)
+        type_keys("space")
+        poll("item 1 of the next sheet", lambda: tul.item_number() == 1)
+        type_keys("ctrl+r")
+        window = poll("the window «%s»" % SESSION_TITLE, lambda: session_window(tul))
+        poll("the focus on the table", lambda: states(fresh(find_one(window, pyatspi.ROLE_TABLE))).contains(
+            pyatspi.STATE_FOCUSED))
+        line_before = session_line(window)
+
+        # «Сохранить…» into a file below a regular file.
+        type_keys("Tab Tab")
+        poll("the focus on «Сохранить…»", lambda: focused_button(window) == "Сохранить…")
+        target = os.path.join(plain, "results.csv")
+        mark = heard.mark()
+        type_keys("space")
+        choose_file(tul, "Сохранить результаты в файл", target)
+        closing = box_read(tul, heard, mark, "«Сохранить…» below a regular file", "Invalid filename.",
+                 "Не удалось открыть файл результатов %s: папка не найдена или путь к ней недопустим. %s" % (target, rest))
+        focus_back("«Сохранить…»", heard, closing, "push button", "Сохранить…")
+        (ok if session_line(window) == line_before else fail)("the line below the table is as before: %r"
+                                                              % session_line(window))
+
+        # «Сохранять в файл…» into a folder that has been removed.
+        os.mkdir(stick)
+        os.rmdir(stick)
+        type_keys("Tab")
+        poll("the focus on «Сохранять в файл…»", lambda: focused_button(window) == "Сохранять в файл…")
+        target = os.path.join(stick, "run.csv")
+        mark = heard.mark()
+        type_keys("space")
+        choose_file(tul, "Сохранять результаты сеанса в файл", target)
+        closing = box_read(tul, heard, mark, "«Сохранять в файл…» into a removed folder", "File not found.",
+                 "Не удалось открыть файл результатов %s: файл или папка не найдены. %s" % (target, rest))
+        focus_back("«Сохранять в файл…»", heard, closing, "push button", "Сохранять в файл…")
+        (ok if session_line(window) == line_before and not os.path.exists(stick) else fail)(
+            "no file chosen, nothing made: %r" % session_line(window))
+
+        # From the main window's menu into a file of another table, on item 1 of a sheet.
+        type_only("alt+F4", "the window manager closes the table")
+        poll("the table to close", lambda: session_window(tul) is None)
+        tul.activate()
+        poll("the focus on the answer box", lambda: next(
+            (a for a in walk(tul.frame) if a.getRole() == pyatspi.ROLE_PANEL and states(a).contains(pyatspi.STATE_FOCUSED)),
+            None))
+        mark = heard.mark()
+        type_keys("ctrl+s")
+        choose_file(tul, "Сохранять результаты сеанса в файл", foreign)
+        closing = box_read(tul, heard, mark, "«Сохранять в файл…» from the menu into another table", "В файле другие столбцы.",
+                 "Файл %s не изменён: его первая строка не совпадает со строкой заголовков результатов этой программы. "
+                 "Выберите другой файл или введите новое имя." % foreign)
+        focus_back("«Сохранять в файл…» from the menu", heard, closing, "panel",
+                   "Нажмите кнопку, соответствующую ответу в бланке")
+        (ok if session_window(tul) is None else fail)("the table of the run does not come up for a refused file")
+        (ok if open(foreign, encoding="utf-8").read() == "Фамилия;Балл\nИванов;80\n" else fail)(
+            "the other table is as it was")
+        for entry in heard.since(mark):
+            if not re.search("property-change", entry[0]):
+                print("#   heard " + say(entry))
+        heard.close()
+        tul.choose_from_menu("Тест", "Выход")
+        code = tul.wait_exit()
+        (ok if code == 0 else fail)("Выход ends tul with exit code %d" % code)
+    finally:
+        tul.close()
+        subprocess.run(["rm", "-rf", folder], check=False)
+
+
 # --- Orca itself --------------------------------------------------------------------------------
 
 class Orca:
@@ -1722,8 +2075,8 @@ def check_folder_name(tul, tag, path, width, height, opened):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("screen-reader", "keyboard", "folder-names", "orca"):
-        print("usage: atspi_client.py screen-reader|keyboard|folder-names|orca path/to/tul", file=sys.stderr)
+    if len(sys.argv) != 3 or sys.argv[1] not in ("screen-reader", "keyboard", "session", "folder-names", "orca"):
+        print("usage: atspi_client.py screen-reader|keyboard|session|folder-names|orca path/to/tul", file=sys.stderr)
         return 2
     scenario, binary = sys.argv[1], os.path.realpath(sys.argv[2])
     for sheet, scores in SHEETS:  # the hand-made scores and the keys written here agree
@@ -1734,6 +2087,7 @@ def main():
                               screen_reader_on_screen_by_focus],
             "keyboard": [keyboard_blank, keyboard_blank_digits, keyboard_fast_sheets, keyboard_on_screen,
                          keyboard_double_entry],
+            "session": [session_window_read, session_saves_that_fail],
             "folder-names": [folder_names, folder_removed_and_made_again],
             "orca": [orca_reads]}[scenario]
     for run in runs:

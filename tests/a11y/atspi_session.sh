@@ -4,13 +4,13 @@
 # it, and tul with its accessibility bridge on. The AT-SPI client atspi_client.py then reads and
 # drives the running program.
 #
-# Usage: atspi_session.sh screen-reader|keyboard|folder-names|orca path/to/tul
+# Usage: atspi_session.sh screen-reader|keyboard|session|folder-names|orca path/to/tul
 # (orca: Orca itself reads the program; by hand, after apt-get install --no-install-recommends orca)
 # Needs: Xvfb, openbox, xdotool, xdpyinfo, dbus-run-session, at-spi2-core, python3-pyatspi.
 set -uo pipefail
 
 if [ $# -ne 2 ] || [ ! -x "$2" ]; then
-    echo "usage: $0 screen-reader|keyboard|folder-names|orca path/to/tul" >&2
+    echo "usage: $0 screen-reader|keyboard|session|folder-names|orca path/to/tul" >&2
     exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)

@@ -7,18 +7,16 @@
 #include "osfixtures.h"
 #include "platform/speech.h"
 #include "questionnaire/answers.h"
+#include "ui/failure.h"
 #include "ui/session.h"
 #include "ui/texts.h"
 #include "uifixtures.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <array>
@@ -156,6 +154,28 @@ void AnswerByKeys(int code)
     Key(Qt::Key_Return);
 }
 
+// Keys two sheets, each left with «Следующий испытуемый», so that the run holds two rows.
+bool KeyTwoSheets(ui::TtulForm& form)
+{
+    if (!Choose(form.blank))
+        return false;
+    for (const char* sheet : {"11111111111111111111", "44444444444444444444"}) {
+        for (const char digit : std::string_view(sheet))
+            Key(static_cast<Qt::Key>(Qt::Key_0 + (digit - '0')));
+        if (!Press(form.next1))
+            return false;
+    }
+    return form.Record.Rows().size() == 2;
+}
+
+// Gives the main window the keyboard back from the table of the run. The main window counts as
+// active while the table is, so only the window that has the keyboard tells that it has come.
+bool BackToTheMainWindow(ui::TtulForm& form)
+{
+    form.activateWindow();
+    return QTest::qWaitFor([&form] { return QApplication::activeWindow() == &form; });
+}
+
 }  // namespace
 
 class tst_ScreenReader : public QObject {
@@ -174,6 +194,10 @@ private slots:
     void doubleEntryIsHeard();
     void equalPassesAreHeardChecked();
     void sessionWindowIsHeard();
+    void runFileOutcomeIsHeard_data();
+    void runFileOutcomeIsHeard();
+    void refusedRunFileIsHeardInTheBox_data();
+    void refusedRunFileIsHeardInTheBox();
     void spokenContent_data();
     void spokenContent();
 
@@ -461,24 +485,19 @@ void tst_ScreenReader::sessionWindowIsHeard()
                                                " Стрелки — по строкам и столбцам"))
                      .size() == 1,
              qPrintable(opening.join(" | ")));
-    window->saveAs->setFocus();
-    QVERIFY(QApplication::focusWidget() == window->saveAs);
+    // Tab leaves the table for its buttons, each read with the line.
+    Key(Qt::Key_Tab, 2);
+    QCOMPARE(QApplication::focusWidget(), window->saveAs);
     QStringList heard = listener.Spoken();
+    QCOMPARE(heard.size(), 2);
+    QVERIFY2(heard.constFirst().startsWith("Копировать, push button. " + line + " «Копировать»"),
+             qPrintable(heard.join(" | ")));
     QVERIFY2(heard.constLast().startsWith("Сохранить…, push button. " + line + " «Сохранить…»"),
              qPrintable(heard.join(" | ")));
 
     ScopedWorkingDirectory directory;
     const QString path = directory.Path() + "/сеанс.csv";
-    auto* timer = new QTimer(window);
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    timer->start(10);
+    AnswerFileDialog(path);
     QTest::keyClick(window->saveAs, Qt::Key_Space);
     QVERIFY(QFile::exists(path));
     // Back from the file dialog the window is active again (at once, or once the window manager
@@ -493,6 +512,144 @@ void tst_ScreenReader::sessionWindowIsHeard()
              qPrintable(shown));
     const QString told = shown + " «Сохранить…» — записать выбранные строки или все в файл CSV.";
     QVERIFY2(heard.filter(told).size() == 1, qPrintable(heard.join(" | ")));
+}
+
+void tst_ScreenReader::runFileOutcomeIsHeard_data()
+{
+    QTest::addColumn<QString>("table");  // how the table of the run stands as the file is chosen
+    QTest::addRow("from the menu, the table never opened") << "never opened";
+    QTest::addRow("from the menu, the table closed with «Закрыть»") << "closed";
+    QTest::addRow("from the menu, the table open behind the main window") << "behind";
+    QTest::addRow("with the table's own button") << "own button";
+}
+
+// «Сохранять в файл…»: what it wrote, and where every respondent goes from now on, shows below
+// the table of the run and is heard once: chosen from the menu, the table comes up with it, and
+// the control the focus comes to there reads it; chosen with the table's button, the button
+// that keeps the focus reads it anew.
+void tst_ScreenReader::runFileOutcomeIsHeard()
+{
+    QFETCH(QString, table);
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(KeyTwoSheets(form));
+    ui::TSessionWindow* window = nullptr;
+    QWidget* focused = nullptr;
+    QAbstractButton* ownButton = nullptr;  // the table's «Сохранять в файл…», when the file is chosen with it
+    if (table != "never opened") {
+        QVERIFY(Choose(form.session));
+        window = form.findChild<ui::TSessionWindow*>();
+        QVERIFY(window);
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        if (table == "closed") {
+            QVERIFY(Press(window->closeButton));
+            QVERIFY(!window->isVisible());
+            QVERIFY(BackToTheMainWindow(form));
+            focused = window->closeButton;
+        } else if (table == "behind") {
+            QVERIFY(BackToTheMainWindow(form));
+            QVERIFY(window->isVisible());
+            focused = window->grid;
+        } else {
+            window->runFile->setFocus();
+            focused = ownButton = window->runFile;
+        }
+    }
+    ScopedWorkingDirectory directory;
+    const QString path = QDir::toNativeSeparators(directory.Path() + "/&lt;b&gt;сеанс &amp; итог.csv");
+    Listener listener;
+    AnswerFileDialog(path);
+    if (ownButton)
+        QTest::keyClick(ownButton, Qt::Key_Space);
+    else
+        QVERIFY(Choose(form.saveTo));
+    QCOMPARE(QString::fromStdString(form.Record.RunFile()), path);
+    window = form.findChild<ui::TSessionWindow*>();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    // Back from the file dialog to the table's own button, the window manager gives the table
+    // the keyboard again (offscreen, the test does); from the menu, the program brings it up.
+    if (ownButton)
+        window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), window);
+    QTRY_COMPARE(QApplication::focusWidget(), focused ? focused : window->grid);
+    const QString line = window->fileLabel->text().simplified();
+    QVERIFY2(line.startsWith(QString("Испытуемых: 2. Каждый испытуемый записывается в файл %1. ").arg(path)) &&
+                 line.endsWith(": файл для записи выбран, в него записано испытуемых: 2."),
+             qPrintable(line));
+    const QStringList heard = listener.Spoken().filter(line);
+    QVERIFY2(heard.size() == 1, qPrintable(listener.Spoken().join(" | ")));
+    const QString& told = heard.first();
+    if (!focused || focused == window->grid)
+        QVERIFY2(told.startsWith("Таблица результатов, ") && told.contains(". " + line + " Стрелки — по строкам"),
+                 qPrintable(told));
+    else if (focused == window->closeButton)
+        QCOMPARE(told,
+                 "Закрыть, push button. " + line + " «Закрыть» — закрыть окно; испытуемые сеанса остаются в нём.");
+    else
+        QVERIFY2(told.endsWith(line + " «Сохранять в файл…» — выбрать файл CSV, в который записывается каждый "
+                                      "испытуемый сеанса."),
+                 qPrintable(told));
+}
+
+void tst_ScreenReader::refusedRunFileIsHeardInTheBox_data()
+{
+    QTest::addColumn<bool>("fromTable");
+    QTest::addRow("from the menu, on the results of a sheet") << false;
+    QTest::addRow("with the table's own button") << true;
+}
+
+// A file with other columns is refused: the error box says so and a screen reader is given the
+// line with it; nothing else comes up, the line below the table tells of no choice, and the
+// focus is where it was.
+void tst_ScreenReader::refusedRunFileIsHeardInTheBox()
+{
+    QFETCH(bool, fromTable);
+    ScopedWorkingDirectory directory;
+    const QString path = QDir::toNativeSeparators(directory.Path() + "/другая таблица.csv");
+    QFile other(path);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("Фамилия;Балл\r\nИванов;80\r\n");
+    other.close();
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(KeyTwoSheets(form));
+    for (const char digit : std::string_view("77777777777777777777"))
+        Key(static_cast<Qt::Key>(Qt::Key_0 + (digit - '0')));
+    QWidget* focused = form.next1;
+    if (fromTable) {
+        QVERIFY(Choose(form.session));
+        auto* window = form.findChild<ui::TSessionWindow*>();
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        window->runFile->setFocus();
+        focused = window->runFile;
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    const QString lineBefore = fromTable ? form.findChild<ui::TSessionWindow*>()->fileLabel->text() : QString();
+    const DialogCatcher catcher;
+    AnswerFileDialog(path);
+    if (fromTable)
+        QTest::keyClick(focused, Qt::Key_Space);
+    else
+        QVERIFY(Choose(form.saveTo));
+    QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
+    const SeenDialog& box = catcher.Seen().front();
+    const QString line = ui::ForeignFileLine(path);
+    QCOMPARE(box.text, QString("В файле другие столбцы."));
+    QCOMPARE(box.informativeText, line);
+    QCOMPARE(box.accessibleDescription, line);
+    QVERIFY2(box.spokenTexts.count(line) >= 1, qPrintable(box.spokenTexts.join(" | ")));
+    QVERIFY(form.Record.RunFile().empty());
+    auto* window = form.findChild<ui::TSessionWindow*>();
+    QCOMPARE(window != nullptr, fromTable);  // nothing comes up of a refused file
+    if (window)
+        QCOMPARE(window->fileLabel->text(), lineBefore);
+    QCOMPARE(focused->window()->focusWidget(), focused);
+    QCOMPARE(QFile(path).size(), static_cast<qint64>(std::string_view("Фамилия;Балл\r\nИванов;80\r\n").size()));
 }
 
 void tst_ScreenReader::spokenContent_data()

@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -173,6 +175,31 @@ void DialogCatcher::Poll()
         ok->click();
     else
         box->reject();
+}
+
+void AnswerFileDialog(const QString& path)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != "resultsFileDialog")
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // Typed into the name field: selectFile leaves a field that has the focus as it is.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) {  // refused rather than left open, which would hang the test
+            dialog->reject();
+            QFAIL("the file dialog has no name field");
+        }
+        name->setText(path);
+        static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+    });
+    timer->start(10);
 }
 
 void FillTheToolkitsThreadPool()

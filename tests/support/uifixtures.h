@@ -62,6 +62,10 @@ const QStringList& PlaceholderCaptions();
 // placeholders for every later one; one space before each score.
 QStringList CaptionsWithScores(const QStringList& scores, bool afterPlaceholders);
 
+// Answers the next file dialog for a results file with `path`, as a user who types the name
+// and presses Save; an empty path cancels it.
+void AnswerFileDialog(const QString& path);
+
 // A message box that came up, as the user saw it.
 struct SeenDialog {
     QString title;

@@ -1,8 +1,10 @@
 // Another Windows program beside tul.exe, doing to the clipboard and to a file what a spreadsheet
 // program does, so that the tests see tul.exe from the Windows side:
 //
+//   other_program clear                    empties the clipboard
 //   other_program text OUT                 the clipboard's CF_UNICODETEXT, written to OUT in UTF-8
-//   other_program html OUT                 the clipboard's "HTML Format", its bytes written to OUT
+//   other_program html OUT                 the clipboard's "HTML Format", its bytes written to OUT;
+//                                          either waits up to five seconds for its format to come
 //   other_program hold FILE READY RELEASE  opens FILE with no sharing at all, as a spreadsheet holds
 //                                          a CSV file it has open; then makes the file READY and
 //                                          keeps FILE until a file RELEASE appears (at most five
@@ -64,11 +66,23 @@ void ListFormats()
     std::fprintf(stderr, "\n");
 }
 
+int ClearClipboard()
+{
+    if (!OpenClipboardSoon())
+        return Failed("the clipboard cannot be opened");
+    const bool emptied = ::EmptyClipboard() != 0;
+    ::CloseClipboard();
+    return emptied ? 0 : Failed("the clipboard cannot be emptied");
+}
+
 int ReadClipboard(bool html, const wchar_t* out)
 {
     const UINT format = html ? ::RegisterClipboardFormatW(L"HTML Format") : CF_UNICODETEXT;
     if (format == 0)
         return Failed("no clipboard format \"HTML Format\"");
+    // The program that copies may take a moment over the key press that has it copy.
+    for (int waited = 0; waited < 250 && !::IsClipboardFormatAvailable(format); ++waited)
+        ::Sleep(20);
     if (!OpenClipboardSoon())
         return Failed("the clipboard cannot be opened");
     const HANDLE data = ::GetClipboardData(format);
@@ -127,12 +141,14 @@ int Hold(const wchar_t* path, const wchar_t* ready, const wchar_t* release)
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 2 && std::wcscmp(argv[1], L"clear") == 0)
+        return ClearClipboard();
     if (argc == 3 && std::wcscmp(argv[1], L"text") == 0)
         return ReadClipboard(false, argv[2]);
     if (argc == 3 && std::wcscmp(argv[1], L"html") == 0)
         return ReadClipboard(true, argv[2]);
     if (argc == 5 && std::wcscmp(argv[1], L"hold") == 0)
         return Hold(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: other_program text OUT | html OUT | hold FILE READY RELEASE\n");
+    std::fprintf(stderr, "usage: other_program clear | text OUT | html OUT | hold FILE READY RELEASE\n");
     return 2;
 }

@@ -40,7 +40,11 @@ wine_session "$(readlink -m "$3")" || die "no X server with a window manager"
 
 # --- the other Windows program ----------------------------------------------------------------
 other() { wine_run "$other_exe" "$@" 2>>"$work/other.log"; }
-# clipboard FORMAT OUT: the clipboard as a Windows program reads it ("text" or "html").
+# copy KEYS...: the clipboard emptied by another program, then the keys pressed, so that what is
+# read next is what they copied.
+copy() { other clear || fail "the other program could not empty the clipboard"; xdotool key "$@"; }
+# clipboard FORMAT OUT: the clipboard as a Windows program reads it ("text" or "html"), once the
+# format is there.
 clipboard() { rm -f "$2" && other "$1" "$(windows_path "$(dirname "$2")")\\$(basename "$2")" && [ -f "$2" ]; }
 # hold FILE: another program holds FILE with no sharing, from when this returns until release.
 hold() {
@@ -74,14 +78,24 @@ box_text() {
     box=$(other_window "$1") || return 1
     xdotool windowactivate --sync "$box" 2>/dev/null
     sleep 0.3
-    xdotool key ctrl+c
-    sleep 0.3
+    copy ctrl+c
     clipboard text "$2.raw" &&
         python3 -c 'import sys, unicodedata
 text = open(sys.argv[1], encoding="utf-8").read()
 open(sys.argv[2], "w", encoding="utf-8").write("".join(c for c in text if unicodedata.category(c) != "Cf"))' "$2.raw" "$2"
 }
 is_active() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
+# table_came_up WHAT: a file chosen in «Сохранять в файл…» from the menu brings «Результаты
+# сеанса» up with what went into it; closed, the main window has the keys again.
+table_came_up() {
+    local session
+    if poll 10 has_window "Результаты сеанса"; then
+        session=$(other_window "Результаты сеанса")
+        ok "$1: «Результаты сеанса» comes up with it"
+        wmctrl -i -c "$session"
+        poll 5 no_window "Результаты сеанса" || fail "$1: «Результаты сеанса» stays after closing"
+    else fail "$1: no «Результаты сеанса» comes up"; fi
+}
 # choose_file TITLE NAME: in the file dialog of that title, the name typed and Return.
 choose_file() {
     local dialog
@@ -139,8 +153,8 @@ menu 2  # «Ввод с бланков»
 
 # --- the clipboard ------------------------------------------------------------------------------
 key_sheet "${sheet[0]}"
-main_window_keys ctrl+c
-sleep 0.5
+xdotool windowactivate --sync "$window" 2>/dev/null
+copy ctrl+c
 if clipboard text "$work/row.txt" && out=$(python3 "$check" tsv "$work/row.txt" "$work/sheets" 1); then
     ok "Ctrl+C on the results, CF_UNICODETEXT read by a Windows program: $out"
 else fail "Ctrl+C on the results, CF_UNICODETEXT: ${out:-$(tail -3 "$work/other.log")}"; fi
@@ -148,11 +162,13 @@ out=""
 if clipboard html "$work/row.html" && out=$(python3 "$check" html "$work/row.html" "$work/sheets" 1 --cf-html); then
     ok "Ctrl+C on the results, \"HTML Format\" read by a Windows program: $out"
 else fail "Ctrl+C on the results, \"HTML Format\": ${out:-$(tail -3 "$work/other.log")}"; fi
-xclip -o -selection clipboard -t UTF8_STRING >"$work/row-x.txt" 2>/dev/null
+# An X program, through wine's bridge, which takes the X selection once the Windows clipboard changed.
+x_clipboard() { xclip -o -selection clipboard -t "$1" >"$2" 2>/dev/null && [ -s "$2" ]; }
+poll 5 x_clipboard UTF8_STRING "$work/row-x.txt"
 if out=$(python3 "$check" tsv "$work/row-x.txt" "$work/sheets" 1 --lf); then
     ok "Ctrl+C on the results, UTF8_STRING read by an X program through wine: $out"
 else fail "Ctrl+C on the results, UTF8_STRING through wine: $out"; fi
-xclip -o -selection clipboard -t text/html >"$work/row-x.html" 2>/dev/null
+poll 5 x_clipboard text/html "$work/row-x.html"
 if out=$(python3 "$check" html "$work/row-x.html" "$work/sheets" 1); then
     ok "Ctrl+C on the results, text/html read by an X program through wine: $out"
 else fail "Ctrl+C on the results, text/html through wine: $out"; fi
@@ -181,6 +197,7 @@ release
 main_window_keys ctrl+s
 choose_file "Сохранять результаты сеанса в файл" "результаты.csv" || fail "choosing the file again"
 no_window tul || fail "an error box on choosing the file let go"
+table_came_up "the file chosen again once the other program let go"
 file_holds 1 "the file chosen again once the other program let go"
 
 # --- a file held as a row is written to it ------------------------------------------------------
@@ -212,8 +229,7 @@ if poll 10 has_window "Результаты сеанса"; then
     session=$(other_window "Результаты сеанса")
     xdotool windowactivate --sync "$session" 2>/dev/null
     sleep 0.5
-    xdotool key ctrl+c
-    sleep 0.5
+    copy ctrl+c
     if clipboard text "$work/all.txt" && out=$(python3 "$check" tsv "$work/all.txt" "$work/sheets" 3 --header); then
         ok "«Результаты сеанса», Ctrl+C, CF_UNICODETEXT: the row not written is there: $out"
     else fail "«Результаты сеанса», Ctrl+C, CF_UNICODETEXT: ${out:-$(tail -3 "$work/other.log")}"; fi
@@ -273,6 +289,7 @@ release
 main_window_keys ctrl+s
 choose_file "Сохранять результаты сеанса в файл" "результаты.csv" || fail "choosing the run's file again"
 file_holds 5 "the run's file chosen again once the other program let go"
+table_came_up "the run's file chosen again"
 
 wmctrl -i -c "$window"
 if poll 20 bash -c "! kill -0 $tul_pid 2>/dev/null"; then

@@ -63,8 +63,9 @@ x_desktop_up "$work" 1024 768 Openbox || { cat "$x_desktop_log"; die "$x_desktop
 ok "Xvfb and openbox on $DISPLAY"
 
 client=""
-find_window() { client=$(xdotool search --onlyvisible --pid "$tul_pid" --name "^$title\$" 2>/dev/null | head -n 1); [ -n "$client" ]; }
-window_named() { xdotool search --onlyvisible --pid "$tul_pid" --name "^$1\$" 2>/dev/null | head -n 1; }
+# --all: a window of tul's with that name (xdotool's search takes any one of its criteria by default).
+find_window() { client=$(xdotool search --all --onlyvisible --pid "$tul_pid" --name "^$title\$" 2>/dev/null | head -n 1); [ -n "$client" ]; }
+window_named() { xdotool search --all --onlyvisible --pid "$tul_pid" --name "^$1\$" 2>/dev/null | head -n 1; }
 has_window() { [ -n "$(window_named "$1")" ]; }
 tul_ended() { ! kill -0 "$tul_pid" 2>/dev/null; }
 click() { xdotool mousemove --window "$client" "$1" "$2" click 1; }
@@ -78,8 +79,9 @@ shot() {
 file_lines() { [ -f "$1" ] && tr -cd '\n' <"$1" | wc -c || echo 0; }
 has_lines() { [ "$(file_lines "$1")" -ge "$2" ]; }
 
-# Starts tul, chooses the run's file with Ctrl+S (the name typed into the dialog) and blank-entry
-# mode from the menu. Returns 1 if any step does not come about.
+# Starts tul, chooses the run's file with Ctrl+S (the name typed into the dialog), closes the
+# table of the run that comes up with it, and chooses blank-entry mode from the menu. Returns 1
+# if any step does not come about.
 start_run() {
     local csv=$1
     rm -rf "$work/home/.config" "$work/home/.cache"  # each run as a first one: no dialog state kept
@@ -96,7 +98,7 @@ start_run() {
     # The keys go to the dialog only once it is the active window: on a busy machine it may be
     # mapped well before.
     local dialog
-    for dialog in $(xdotool search --onlyvisible --pid "$tul_pid" --name "^Сохранять результаты сеанса в файл\$" 2>/dev/null); do
+    for dialog in $(xdotool search --all --onlyvisible --pid "$tul_pid" --name "^Сохранять результаты сеанса в файл\$" 2>/dev/null); do
         xdotool windowactivate "$dialog" 2>/dev/null
     done
     poll 5 eval '[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Сохранять результаты сеанса в файл" ]' ||
@@ -119,6 +121,10 @@ start_run() {
         [ -n "$shots_dir" ] && import -window root -strip "$shots_dir/no-header-$(basename "$csv").png"
         return 1
     }
+    # The table of the run comes up with what the choice wrote; closed, the keying begins.
+    poll 5 has_window "Результаты сеанса" || { echo "the table of the run did not come up"; return 1; }
+    wmctrl -i -c "$(window_named "Результаты сеанса")"
+    poll 5 eval '! has_window "Результаты сеанса"' || { echo "the table of the run did not close"; return 1; }
     poll 5 has_window "$title" || return 1
     sleep 0.2
     click 20 10; poll 5 x_menu_open "$tul_pid" || { echo "no menu"; return 1; }; sleep 0.2

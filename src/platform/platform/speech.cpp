@@ -263,13 +263,26 @@ namespace {
 // own, and only the outermost settles the screen, so that nothing is announced twice.
 int handlersRunning = 0;
 
+// How many times the keyboard focus has moved from one control to another, in any window.
+unsigned focusMoves = 0;
+
+void CountFocusMoves()
+{
+    static const bool counting = [] {
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [] { ++focusMoves; });
+        return true;
+    }();
+    Q_UNUSED(counting);
+}
+
 }  // namespace
 
 FocusBeforeHandler NoteFocus()
 {
+    CountFocusMoves();
     ++handlersRunning;
     QWidget* focused = QApplication::focusWidget();
-    return {focused, focused ? focused->accessibleDescription() : QString()};
+    return {focused, focused ? focused->accessibleDescription() : QString(), focusMoves};
 }
 
 void SettleScreenOfAllWindows(const FocusBeforeHandler& before)
@@ -284,7 +297,7 @@ void SettleScreenOfAllWindows(const FocusBeforeHandler& before)
             readings->Refresh();
         SettleFocus(window);
         QWidget* focused = window->focusWidget();
-        if (focused && focused == before.control && focused->hasFocus() &&
+        if (focused && focused == before.control && focused->hasFocus() && focusMoves == before.focusMoves &&
             focused->accessibleDescription() != before.description)
             Announce(window, focused->accessibleDescription());
     }

@@ -63,10 +63,12 @@ QString SpokenContent(const QWidget* control);
 // name, which AT-SPI readers such as Orca speak as it shows.
 void Announce(QWidget* window, const QString& text);
 
-// The control that has the keyboard focus as a handler starts, and what it reads then.
+// The control that has the keyboard focus as a handler starts, what it reads then, and how many
+// times the focus had moved in the program by then.
 struct FocusBeforeHandler {
     QPointer<QWidget> control;
     QString description;
+    unsigned focusMoves = 0;
 };
 // Called as a handler starts; SettleScreenOfAllWindows after it, always (the handler runs
 // guarded). A handler run inside another is settled with the outer one.
@@ -76,8 +78,10 @@ FocusBeforeHandler NoteFocus();
 // brought up to the new screen (ReadScreens), then the focus is settled (focus.h). A control
 // that keeps the focus is not read out again by a screen reader, and Qt 6.4 gives AT-SPI no text
 // with a changed description: so where the control that had the focus as the handler started
-// still has it and reads differently now (the next respondent's instruction, the next item of a
-// sheet), its new description is announced.
+// has kept it all along and reads differently now (the next respondent's instruction, the next
+// item of a sheet), its new description is announced. A control the focus came back to (from a
+// file dialog the handler opened) is read out anew as it does, by the reader, which asks for its
+// description once the handler is done: announced too, it would be heard twice.
 void SettleScreenOfAllWindows(const FocusBeforeHandler& before);
 
 }  // namespace tul::platform

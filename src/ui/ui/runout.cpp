@@ -7,6 +7,7 @@
 #include "ui/tul.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -80,32 +81,47 @@ void TtulForm::FollowRecord()
         sessionWindow_->Follow();
 }
 
-void TtulForm::sessionClick()
+TSessionWindow& TtulForm::SessionWindow()
 {
     if (!sessionWindow_) {
-        sessionWindow_ = new TSessionWindow(Record, this, [this] { saveToClick(); });
+        sessionWindow_ = new TSessionWindow(Record, this, [this] { ChooseRunFile(true); });
         platform::CentreOver(*sessionWindow_, *this);
     }
-    sessionWindow_->Follow();
-    sessionWindow_->show();
-    sessionWindow_->raise();
-    sessionWindow_->activateWindow();
+    return *sessionWindow_;
 }
 
-void TtulForm::saveToClick()
+void TtulForm::sessionClick()
 {
-    QWidget* parent = sessionWindow_ && sessionWindow_->isActiveWindow() ? static_cast<QWidget*>(sessionWindow_)
-                                                                         : static_cast<QWidget*>(this);
+    TSessionWindow& window = SessionWindow();
+    window.Follow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void TtulForm::saveToClick() { ChooseRunFile(false); }
+
+// What the choice came to is said below the table of the run: chosen with the table's own
+// button, where the focus stays on it; from the menu, the table comes up with it, and its focus
+// reads it. A failure is the error box's, and the focus goes back where it was.
+void TtulForm::ChooseRunFile(bool fromTable)
+{
+    QWidget* parent = fromTable ? static_cast<QWidget*>(sessionWindow_) : static_cast<QWidget*>(this);
     const QString path = ChooseResultsFile(parent, QStringLiteral("Сохранять результаты сеанса в файл"));
     if (path.isEmpty())
         return;
+    const QFileInfo before(path);
+    const bool added = before.isFile() && before.size() > 0;
+    std::size_t written = 0;
     try {
-        Record.ChooseRunFile(path.toStdString());
+        written = Record.ChooseRunFile(path.toStdString());
     } catch (...) {
         FollowRecord();
         throw;
     }
-    FollowRecord();
+    SessionWindow().RunFileChosen(written, added);
+    if (!fromTable)
+        sessionClick();
 }
 
 // The respondent on the results screen, one row with no header, as the run records it.

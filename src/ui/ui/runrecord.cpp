@@ -30,12 +30,13 @@ bool RunRecord::IsRunFile(const std::string& path) const
     return !runFile_.empty() && text::SameFileName(path, runFile_);
 }
 
-void RunRecord::ChooseRunFile(const std::string& path)
+std::size_t RunRecord::ChooseRunFile(const std::string& path)
 {
     // Chosen again, as after a failed write: its first rows are in it already, and go in once.
     if (IsRunFile(path)) {
+        const std::size_t waiting = rows_.size() - inRunFile_;
         WriteThrough();
-        return;
+        return waiting;
     }
     // The rows go in first: a file that cannot take them does not become the run's file.
     std::vector<std::size_t> all(rows_.size());
@@ -43,6 +44,7 @@ void RunRecord::ChooseRunFile(const std::string& path)
     Write(path, all);
     runFile_ = path;
     inRunFile_ = rows_.size();
+    return all.size();
 }
 
 void RunRecord::WriteThrough()

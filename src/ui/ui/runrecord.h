@@ -31,8 +31,8 @@ public:
     bool IsRunFile(const std::string& path) const;
 
     // Makes `path` the run's file and writes every row recorded so far into it; the run's file
-    // chosen again takes only the rows not yet in it.
-    void ChooseRunFile(const std::string& path);
+    // chosen again takes only the rows not yet in it. Returns how many rows went in.
+    std::size_t ChooseRunFile(const std::string& path);
 
     // Writes to the run's file the rows not yet in it, each a whole line, flushed to the disk
     // before it returns; nothing without a run file. A failure throws the file's error, and the

@@ -31,16 +31,22 @@ std::vector<std::string> Cells(const RunCells& cells) { return {cells.begin(), c
 
 constexpr int CheckColumn = static_cast<int>(RunColumnCount) - 1;  // «Двойной ввод», words, not a number
 
+// An outcome below the table begins with the time, so that each one reads anew, even the same
+// save made twice.
+QString OutcomeTime() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
+
 // What the table and the buttons read to a screen reader: the line below the table first (how
-// many rows, where they are written, the last save), so that the outcome of a save is heard
-// where the focus is as it comes, then what the control does.
+// many rows, where they are written, the last save or choice of a file), so that the outcome of
+// a save is heard where the focus is as it comes, or as the window comes up with it, then what
+// the control does.
 // clang-format off
 const platform::ScreenReading SessionScreens[] = {
     // control     while shown   then
-    {"grid",       "fileLabel",  "Стрелки — по строкам и столбцам, Shift со стрелками выбирает строки, Ctrl+C копирует выбранные строки или все."},
+    {"grid",       "fileLabel",  "Стрелки — по строкам и столбцам, Shift со стрелками выбирает строки, Ctrl+A — все, Ctrl+C копирует выбранные строки или все."},
     {"copy",       "fileLabel",  "«Копировать» — выбранные строки или все, со строкой заголовков."},
     {"saveAs",     "fileLabel",  "«Сохранить…» — записать выбранные строки или все в файл CSV."},
     {"runFile",    "fileLabel",  "«Сохранять в файл…» — выбрать файл CSV, в который записывается каждый испытуемый сеанса."},
+    {"closeButton", "fileLabel", "«Закрыть» — закрыть окно; испытуемые сеанса остаются в нём."},
 };
 // clang-format on
 
@@ -154,6 +160,8 @@ TSessionWindow::TSessionWindow(RunRecord& record, QWidget* owner, const std::fun
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrows go from cell to cell; Tab goes on to the buttons, as in every other window.
+    grid->setTabKeyNavigation(false);
     grid->verticalHeader()->hide();
     // Widths from the column names, as the header measures them with its own margins, and the
     // widest cell a column can have, set once: sizing them to the rows' contents would look at
@@ -229,8 +237,8 @@ void TSessionWindow::Follow()
                                             .arg(QString::fromStdString(record_.RunFile()));
     if (unsaved > 0)
         line += QStringLiteral(" Не записаны ни в один файл: %1 (курсивом).").arg(unsaved);
-    if (!lastSave_.isEmpty())
-        line += u'\n' + lastSave_;
+    if (!lastOutcome_.isEmpty())
+        line += u'\n' + lastOutcome_;
     fileLabel->setText(line);
     if (rows > 0)
         grid->scrollToBottom();
@@ -274,10 +282,23 @@ void TSessionWindow::saveAsClick()
         Follow();
         throw;
     }
-    // Said below the table, by the time, so that each save reads anew.
-    lastSave_ = QStringLiteral("%1: в файл %2 записано испытуемых: %3.")
-                    .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), path)
-                    .arg(rows.empty() ? record_.Rows().size() : rows.size());
+    lastOutcome_ = QStringLiteral("%1: в файл %2 записано испытуемых: %3.")
+                       .arg(OutcomeTime(), path)
+                       .arg(rows.empty() ? record_.Rows().size() : rows.size());
+    Follow();
+}
+
+void TSessionWindow::RunFileChosen(std::size_t written, bool added)
+{
+    // The line above it names the file already.
+    QString outcome = QStringLiteral("%1: файл для записи выбран").arg(OutcomeTime());
+    if (written > 0)
+        outcome += (added ? QStringLiteral(", в конец файла добавлено испытуемых: %1")
+                          : QStringLiteral(", в него записано испытуемых: %1"))
+                       .arg(written);
+    else if (!record_.Rows().empty())  // the run's own file chosen again
+        outcome += QStringLiteral(", все испытуемые сеанса уже в нём");
+    lastOutcome_ = outcome + u'.';
     Follow();
 }
 

@@ -67,13 +67,16 @@ public:
 
     void copyClick();
     void saveAsClick();
+    // Says below the table what choosing the run's file came to: how many rows went in, and
+    // whether they went after what the file held.
+    void RunFileChosen(std::size_t written, bool added);
 
 private:
     std::vector<std::size_t> ChosenRows() const;
 
     RunRecord& record_;
     RunTableModel* model_;
-    QString lastSave_;  // what the last «Сохранить…» wrote, and where
+    QString lastOutcome_;  // what the last save, or choice of the run's file, wrote and where
 };
 
 }  // namespace tul::ui

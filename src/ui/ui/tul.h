@@ -165,6 +165,9 @@ private:
     bool MayCloseMidSheet();
     // runout.cpp
     void FollowRecord();
+    TSessionWindow& SessionWindow();
+    // «Сохранять в файл…», from the menu or from the table of the run.
+    void ChooseRunFile(bool fromTable);
 
     std::optional<RunRow> shownSheet_;         // the results on screen, recorded or not
     bool shownHeld_ = false;                   // ... and not recorded yet
