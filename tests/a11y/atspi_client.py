@@ -1510,7 +1510,10 @@ def session_window_read(binary):
         mark = heard.mark()
         type_keys("Tab space")
         poll("the table to close", lambda: session_window(tul) is None)
-        tul.activate()
+        # The main window has the keys again, at the answer box of the next sheet.
+        told = heard.wait("the focus back on the answer box", mark,
+                          is_focus_on("panel", "Нажмите кнопку, соответствующую ответу в бланке"))
+        ok("«Закрыть»: the focus is back in the main window, %s" % say(told))
         for digit in sheets[0]:
             type_keys(digit)
         poll("the results", tul.results)
@@ -1639,9 +1642,12 @@ def session_saves_that_fail(binary):
             "no file chosen, nothing made: %r" % session_line(window))
 
         # From the main window's menu into a file of another table, on item 1 of a sheet.
+        mark = heard.mark()
         type_only("alt+F4", "the window manager closes the table")
         poll("the table to close", lambda: session_window(tul) is None)
-        tul.activate()
+        told = heard.wait("the focus back on the answer box", mark,
+                          is_focus_on("panel", "Нажмите кнопку, соответствующую ответу в бланке"))
+        ok("Alt+F4 on the table: the focus is back in the main window, %s" % say(told))
         poll("the focus on the answer box", lambda: next(
             (a for a in walk(tul.frame) if a.getRole() == pyatspi.ROLE_PANEL and states(a).contains(pyatspi.STATE_FOCUSED)),
             None))
