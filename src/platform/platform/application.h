@@ -39,8 +39,8 @@ QString PathForLine(const QString& path);
 void ShowException(const std::exception& error);
 
 // Loads what the error box shows that comes from files (its icon, from the desktop's icon theme),
-// so that a box shown when memory or descriptors have run out need not load it then. Called once
-// the application object exists.
+// so that a box shown when memory or descriptors have run out need not load it then. Start-up has
+// it called just after the first window is painted.
 void PrepareErrorBox();
 
 // Every event handler runs through here: an exception that escapes the handler abandons

@@ -4,6 +4,7 @@
 #include "platform/reserve.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QList>
 #include <QTranslator>
@@ -102,6 +103,35 @@ public:
     }
 };
 
+// Has the error box prepared once the first window is on the screen: the icon theme it loads
+// from costs as much as a third of the start-up on X, and no box is needed before the user has
+// seen a window. Prepared just after that first paint, it is ready long before memory or
+// descriptors can run out under the running program.
+class PrepareErrorBoxAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !queued_) {
+            queued_ = true;
+            // Queued, it runs once the paint that is starting has been put on the screen.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    PrepareErrorBox();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool queued_ = false;
+};
+
 }  // namespace
 
 void FollowScaleFactorAlone()
@@ -139,7 +169,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     heldMessages = nullptr;
     LoadToolkitTranslation(*application);
     QCoreApplication::installTranslator(new ProgramToolkitTexts(application.get()));
-    PrepareErrorBox();
+    application->installEventFilter(new PrepareErrorBoxAfterFirstPaint(application.get()));
     return application;
 }
 
