@@ -12,7 +12,7 @@
 #   x_server_up WORK W H         the same without the window manager: Xvfb alone
 #   x_desktop_down               stops what x_desktop_up or x_server_up started, window manager first
 #   x_discard_results PID        after a close of tul's main window: while tul PID runs, waits (up
-#                                to 3 s) for its question «Сохранить результаты сеанса?», which it
+#                                to 15 s) for its question «Сохранить результаты сеанса?», which it
 #                                asks when results of the run are in no file, and answers it with
 #                                «Не сохранять» (Alt+Н); returns as soon as tul has ended
 #   x_menu_open PID              a menu of the program PID is open (a window of type _MENU)
@@ -122,12 +122,18 @@ x_close_query() {
 }
 
 x_discard_results() {
-    local pid=$1 w deadline=$((SECONDS + 3))
+    local pid=$1 w pressed deadline=$((SECONDS + 15))
     while [ "$SECONDS" -le "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
         if w=$(x_close_query "$pid"); then
             xdotool windowactivate --sync "$w" 2>/dev/null
             xdotool key --clearmodifiers alt+Cyrillic_en
-            return 0
+            # On a loaded machine the question may take the key only once it has the focus: it is
+            # answered again while it stays up.
+            pressed=$SECONDS
+            while [ $((SECONDS - pressed)) -lt 2 ] && kill -0 "$pid" 2>/dev/null && x_close_query "$pid" >/dev/null; do
+                sleep 0.1
+            done
+            x_close_query "$pid" >/dev/null || return 0
         fi
         sleep 0.1
     done

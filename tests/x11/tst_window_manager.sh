@@ -180,7 +180,7 @@ check_results_size_after_a_resize() {
 describe_check close_with_the_about_window_open "closing the main window with the about window open ends the program"
 check_close_with_the_about_window_open() {
     start_tul
-    click 48 10; poll 5 menu_open; sleep 0.2; click 100 72   # "?", the third item "О программе"
+    click 48 10; poll 5 x_menu_open "$tul_pid"; sleep 0.2; click 100 72   # "?", the third item "О программе"
     if poll 5 eval 'about=$(other_window "$about_title"); [ -n "$about" ]'; then
         close_main
         expect_end 5 "closed with the about window open"
@@ -250,7 +250,7 @@ check_session_window_over_the_main_window() {
 describe_check about_window_frame "the about window asks for a close box only; a minimise or maximise through openbox does nothing"
 check_about_window_frame() {
     start_tul
-    click 48 10; poll 5 menu_open; sleep 0.2; click 100 72   # "?", the third item "О программе"
+    click 48 10; poll 5 x_menu_open "$tul_pid"; sleep 0.2; click 100 72   # "?", the third item "О программе"
     if ! poll 5 eval 'about=$(other_window "$about_title"); [ -n "$about" ]'; then
         fail "the about window did not come up"
         close_main; expect_end 5 "closed"

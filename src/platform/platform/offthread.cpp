@@ -1,5 +1,7 @@
 #include "platform/offthread.h"
 
+#include "platform/windowmanager.h"
+
 #include "text/inouterror.h"
 
 #include <QApplication>
@@ -388,7 +390,7 @@ void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote&
     }
     // Input that was made while the step ran may still wait in the window system's queue:
     // fetch it now, while it is still swallowed, so that none reaches the screen that follows.
-    QGuiApplication::sync();
+    TakeInputSoFar();
     if (worker.joinable())
         worker.join();
     swallower.Allow(nullptr);

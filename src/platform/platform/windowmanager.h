@@ -19,4 +19,9 @@ class Form;
 //    Qt reports no window state for it.
 bool HandleWindowManagerEvent(Form& form, const QByteArray& eventType, void* message);
 
+// Runs the event loop until every input the window system has sent the program so far has come
+// through it (where a caller that swallows input swallows it). On X11 a round trip is not
+// enough: the toolkit's reader thread may not yet have passed on the events read with its reply.
+void TakeInputSoFar();
+
 }  // namespace tul::platform

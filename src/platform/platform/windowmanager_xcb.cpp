@@ -2,8 +2,10 @@
 
 #include "platform/form.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdlib>
@@ -43,10 +45,11 @@ struct Atoms {
           deleteWindow(Intern(connection, "WM_DELETE_WINDOW")),
           state(Intern(connection, "_NET_WM_STATE")),
           maximisedVert(Intern(connection, "_NET_WM_STATE_MAXIMIZED_VERT")),
-          maximisedHorz(Intern(connection, "_NET_WM_STATE_MAXIMIZED_HORZ"))
+          maximisedHorz(Intern(connection, "_NET_WM_STATE_MAXIMIZED_HORZ")),
+          inputMark(Intern(connection, "_TUL_INPUT_MARK"))
     {
     }
-    xcb_atom_t protocols, deleteWindow, state, maximisedVert, maximisedHorz;
+    xcb_atom_t protocols, deleteWindow, state, maximisedVert, maximisedHorz, inputMark;
 };
 
 // The program has one X connection for its whole run.
@@ -55,6 +58,11 @@ const Atoms& AtomsOf(xcb_connection_t* connection)
     static const Atoms atoms(connection);
     return atoms;
 }
+
+// The last input mark the program sent itself, and the last that came back through the loop.
+std::uint32_t markSent = 0;
+std::uint32_t markSeen = 0;
+QEventLoop* waitingForMark = nullptr;
 
 bool IsBlockedByModal(const Form& form)
 {
@@ -113,6 +121,12 @@ bool HandleWindowManagerEvent(Form& form, const QByteArray& eventType, void* mes
     switch (event->response_type & 0x7f) {
     case XCB_CLIENT_MESSAGE: {
         const auto* request = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (request->format == 32 && request->type == atoms.inputMark) {
+            markSeen = request->data.data32[0];
+            if (waitingForMark && markSeen == markSent)
+                waitingForMark->quit();
+            return true;
+        }
         if (request->format == 32 && request->type == atoms.protocols &&
             request->data.data32[0] == atoms.deleteWindow && IsBlockedByModal(form)) {
             // Closed once the native event has been handled, as the close box would.
@@ -137,6 +151,33 @@ bool HandleWindowManagerEvent(Form& form, const QByteArray& eventType, void* mes
     default: break;
     }
     return false;
+}
+
+void TakeInputSoFar()
+{
+    xcb_connection_t* connection = Connection();
+    Form* main = Form::MainForm();
+    if (!connection || !main || !main->windowHandle()) {
+        QGuiApplication::sync();
+        return;
+    }
+    // A mark sent to the program's own window comes back after every event the server sent it
+    // before: once the mark has come through the loop, so has all of that input.
+    xcb_client_message_event_t mark{};
+    mark.response_type = XCB_CLIENT_MESSAGE;
+    mark.format = 32;
+    mark.window = static_cast<xcb_window_t>(main->winId());
+    mark.type = AtomsOf(connection).inputMark;
+    mark.data.data32[0] = ++markSent;
+    xcb_send_event(connection, 0, mark.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
+    xcb_flush(connection);
+    QEventLoop loop;
+    // Bounded: a mark that never comes back (the window gone with the connection) holds nothing.
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    waitingForMark = &loop;
+    if (markSeen != markSent)
+        loop.exec();
+    waitingForMark = nullptr;
 }
 
 }  // namespace tul::platform
