@@ -81,7 +81,7 @@ shot() {
 # at once when the program ends without asking, as it does with nothing unsaved (no window with
 # that title left; tul_pid, where the script started tul.exe itself, ended).
 discard_results() {
-    local w up deadline=$((SECONDS + 5))
+    local w up pressed deadline=$((SECONDS + 15))
     while [ "$SECONDS" -le "$deadline" ]; do
         [ -z "${tul_pid:-}" ] || kill -0 "$tul_pid" 2>/dev/null || return 0
         up=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null) || return 0
@@ -89,7 +89,13 @@ discard_results() {
             [ "$w" = "$window" ] && continue
             xdotool windowactivate --sync "$w" 2>/dev/null
             xdotool key --clearmodifiers alt+Cyrillic_en
-            return 0
+            # On a loaded machine the question may take the key only once it has the focus: it
+            # is answered again while it stays up.
+            pressed=$SECONDS
+            while [ $((SECONDS - pressed)) -lt 2 ] && xwininfo -id "$w" 2>/dev/null | grep -q IsViewable; do
+                sleep 0.1
+            done
+            xwininfo -id "$w" 2>/dev/null | grep -q IsViewable || return 0
         done
         sleep 0.2
     done
