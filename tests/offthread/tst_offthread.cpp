@@ -24,6 +24,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace tul;
 using namespace std::chrono_literals;
@@ -166,11 +167,14 @@ private slots:
     void exceptionComesBackOnTheWindowThread();
     void userInputDuringTheStepIsSwallowed_data();
     void userInputDuringTheStepIsSwallowed();
+    void inputWaitingBeforeAShortStepIsSwallowed();
+    void stepsShareOneThreadAndLetGoOfWhatTheyOwn();
     void longStepShowsTheProgressWindowUntilItEnds();
     void shortStepShowsNoProgressWindow();
     void stopEndsTheWaitAndTheStep_data();
     void stopEndsTheWaitAndTheStep();
     void stopDoesNotWaitForAStepBlockedForGood();
+    void aStepAfterOneBlockedForGoodRunsOnANewThread();
     void quitAbandonsTheWaitAndLetsTheWorkerGo();
 };
 
@@ -332,6 +336,61 @@ void tst_OffThread::userInputDuringTheStepIsSwallowed()
 
     input(controls);
     QTRY_VERIFY(controls.effects > 0);
+}
+
+// A press and release that wait in the queue as a step begins: the step ends long before the
+// window's loop would have run, and they are swallowed all the same; queued again without a
+// step, they click.
+void tst_OffThread::inputWaitingBeforeAShortStepIsSwallowed()
+{
+    Controls controls;
+    controls.button->setFocus();
+    auto queueSpace = [&controls] {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(controls.button, new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, " "));
+    };
+    queueSpace();
+    platform::RunOffThread([] {}, Note());
+    QTest::qWait(50);
+    QCOMPARE(controls.effects, 0);
+
+    queueSpace();
+    QTRY_COMPARE(controls.effects, 1);
+}
+
+// What a step owns and lets go of slowly, as a file on a share may take its time to close.
+struct SlowToLetGo {
+    explicit SlowToLetGo(std::shared_ptr<std::atomic<bool>> gone) : gone_(std::move(gone)) {}
+    SlowToLetGo(const SlowToLetGo&) = default;
+    SlowToLetGo(SlowToLetGo&&) = default;  // the one moved from holds nothing
+    SlowToLetGo& operator=(const SlowToLetGo&) = delete;
+    SlowToLetGo& operator=(SlowToLetGo&&) = delete;
+    ~SlowToLetGo()
+    {
+        if (gone_.use_count() == 2) {  // the last copy but the test's own flag
+            std::this_thread::sleep_for(50ms);
+            *gone_ = true;
+        }
+    }
+    std::shared_ptr<std::atomic<bool>> gone_;
+};
+
+// Steps run one after another on one thread, not the window's, kept between them; each has let
+// go of what it owns (a file, in the program) by the time its wait ends.
+void tst_OffThread::stepsShareOneThreadAndLetGoOfWhatTheyOwn()
+{
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::vector<std::thread::id> stepThreads;
+    for (int i = 0; i < 3; ++i) {
+        auto gone = std::make_shared<std::atomic<bool>>(false);
+        std::thread::id ranOn;
+        platform::RunOffThread([&ranOn, owned = SlowToLetGo(gone)] { ranOn = std::this_thread::get_id(); }, Note());
+        QVERIFY2(*gone, "what the step owned outlived its wait");
+        stepThreads.push_back(ranOn);
+    }
+    QVERIFY(stepThreads[0] != windowThread);
+    QCOMPARE(stepThreads[1], stepThreads[0]);
+    QCOMPARE(stepThreads[2], stepThreads[0]);
 }
 
 void tst_OffThread::longStepShowsTheProgressWindowUntilItEnds()
@@ -549,6 +608,53 @@ void tst_OffThread::stopDoesNotWaitForAStepBlockedForGood()
     Controls controls;
     QTest::mouseClick(controls.button, Qt::LeftButton, {}, controls.button->rect().center());
     QCOMPARE(controls.effects, 1);
+}
+
+// The user stops a step blocked for good; the next step does not wait behind it: it runs, at
+// once, on a thread of its own, and the blocked one ends later without a word.
+void tst_OffThread::aStepAfterOneBlockedForGoodRunsOnANewThread()
+{
+    auto gate = std::make_shared<Gate>();
+    auto blockedThread = std::make_shared<std::thread::id>();
+    auto blockedEnded = std::make_shared<std::atomic<bool>>(false);
+    DialogCatcher dialogs;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ActiveProgressWindow())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    watch.start(10);
+    platform::RunGuarded([&] {
+        platform::RunOffThread(
+            [gate, blockedThread, blockedEnded] {
+                *blockedThread = std::this_thread::get_id();
+                gate->Wait();
+                *blockedEnded = true;
+            },
+            Note());
+    });
+    watch.stop();
+    QVERIFY(!*blockedEnded);
+
+    // Were it to wait behind the blocked one, the progress window would come up and be stopped.
+    watch.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    std::thread::id nextThread;
+    bool nextRan = false;
+    platform::RunGuarded([&] {
+        platform::RunOffThread([&nextThread] { nextThread = std::this_thread::get_id(); }, Note());
+        nextRan = true;
+    });
+    watch.stop();
+    QVERIFY2(nextRan, "the next step waited behind the one blocked for good");
+    QVERIFY2(clock.elapsed() < 200, qPrintable(QString("the next step took %1 ms").arg(clock.elapsed())));
+    QVERIFY(nextThread != *blockedThread);
+    QVERIFY(!*blockedEnded);
+
+    gate->Open();
+    QTRY_VERIFY(*blockedEnded);
+    QCOMPARE(dialogs.Seen().size(), std::size_t(0));
 }
 
 // The application is told to quit while a step is blocked: the wait ends at once without the

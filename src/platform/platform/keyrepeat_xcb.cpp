@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply: an answer taken only once it is there
 // The XKB binding names a member "explicit", a word of C++; it is renamed while the header is read.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -24,22 +26,70 @@ struct RepeatControls {
     std::uint8_t perKey[32] = {};  // a bit for each key code: whether that key repeats
 };
 
-// Asked of the server whenever a held key may be in question, at most once a second, so that a
-// delay changed in the desktop's settings counts from then on.
-std::optional<RepeatControls> ReadControls(xcb_connection_t* connection)
+RepeatControls FromReply(const xcb_xkb_get_controls_reply_t& reply)
 {
-    const std::unique_ptr<xcb_xkb_get_controls_reply_t, decltype(&std::free)> reply(
-        xcb_xkb_get_controls_reply(connection, xcb_xkb_get_controls(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr),
-        &std::free);
-    if (!reply)
-        return std::nullopt;
     RepeatControls controls;
-    controls.repeats = (reply->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0;
-    controls.delay = std::chrono::milliseconds(reply->repeatDelay);
+    controls.repeats = (reply.enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0;
+    controls.delay = std::chrono::milliseconds(reply.repeatDelay);
     for (std::size_t i = 0; i < sizeof controls.perKey; ++i)
-        controls.perKey[i] = reply->perKeyRepeat[i];
+        controls.perKey[i] = reply.perKeyRepeat[i];
     return controls;
 }
+
+// What the server repeats, asked of it again at most once a second, so that a delay changed in
+// the desktop's settings counts from then on. A key never waits for the server's answer: the
+// question goes out, the answer is taken once it is there, and the last one holds meanwhile. Only
+// the first answer is waited for, should a key come before it (asked as the program starts, it
+// is there long before).
+class ServerControls {
+public:
+    explicit ServerControls(xcb_connection_t* connection) : connection_(connection) { Ask(); }
+
+    const std::optional<RepeatControls>& Now()
+    {
+        if (asked_)
+            Take(answered_ ? Wait::No : Wait::Yes);
+        if (!asked_ && Clock::now() - askedAt_ > std::chrono::seconds(1))
+            Ask();
+        return controls_;
+    }
+
+private:
+    enum class Wait { No, Yes };
+
+    void Ask()
+    {
+        asked_ = xcb_xkb_get_controls(connection_, XCB_XKB_ID_USE_CORE_KBD);
+        askedAt_ = Clock::now();
+        xcb_flush(connection_);
+    }
+
+    void Take(Wait wait)
+    {
+        xcb_xkb_get_controls_reply_t* reply = nullptr;
+        if (wait == Wait::Yes) {
+            reply = xcb_xkb_get_controls_reply(connection_, *asked_, nullptr);
+        } else {
+            void* polled = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (!xcb_poll_for_reply(connection_, asked_->sequence, &polled, &error))
+                return;  // not there yet
+            std::free(error);
+            reply = static_cast<xcb_xkb_get_controls_reply_t*>(polled);
+        }
+        const std::unique_ptr<xcb_xkb_get_controls_reply_t, decltype(&std::free)> owned(reply, &std::free);
+        asked_.reset();
+        answered_ = true;
+        // Without an answer (no XKB, which Qt needs on X11 anyway), none: the bound below holds.
+        controls_ = reply ? std::make_optional(FromReply(*reply)) : std::nullopt;
+    }
+
+    xcb_connection_t* connection_;
+    std::optional<xcb_xkb_get_controls_cookie_t> asked_;
+    Clock::time_point askedAt_;
+    bool answered_ = false;
+    std::optional<RepeatControls> controls_;
+};
 
 }  // namespace
 
@@ -49,27 +99,16 @@ HeldKeys::RepeatDelay SystemRepeatDelay()
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return {};
-    struct Cache {
-        std::optional<RepeatControls> controls;
-        Clock::time_point readAt;
-        bool read = false;
+    return [server = std::make_shared<ServerControls>(connection)](
+               quint32 scanCode) -> std::optional<std::chrono::milliseconds> {
+        const std::optional<RepeatControls>& controls = server->Now();
+        // Without XKB, a bound below any delay a desktop offers.
+        if (!controls)
+            return std::chrono::milliseconds(250);
+        if (!controls->repeats || (scanCode < 256 && !(controls->perKey[scanCode / 8] & (1U << (scanCode % 8)))))
+            return std::nullopt;
+        return controls->delay;
     };
-    return
-        [connection, cache = std::make_shared<Cache>()](quint32 scanCode) -> std::optional<std::chrono::milliseconds> {
-            const Clock::time_point now = Clock::now();
-            if (!cache->read || now - cache->readAt > std::chrono::seconds(1)) {
-                cache->controls = ReadControls(connection);
-                cache->readAt = now;
-                cache->read = true;
-            }
-            // Without XKB (which Qt needs on X11 anyway), a bound below any delay a desktop offers.
-            if (!cache->controls)
-                return std::chrono::milliseconds(250);
-            const RepeatControls& controls = *cache->controls;
-            if (!controls.repeats || (scanCode < 256 && !(controls.perKey[scanCode / 8] & (1U << (scanCode % 8)))))
-                return std::nullopt;
-            return controls.delay;
-        };
 }
 
 }  // namespace tul::platform

@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -276,29 +277,108 @@ private:
 // and only while the window's thread still waits in it.
 struct Shared {
     std::mutex mutex;
-    WaitLoop* loop = nullptr;  // under mutex; null once the window's thread has stopped waiting
-    std::exception_ptr error;  // written by the worker before it wakes the loop
-    bool ended = false;        // under mutex; set by the worker with the error
+    std::condition_variable endTold;  // when `ended` is set: for the window's thread waiting outside its loop
+    WaitLoop* loop = nullptr;         // under mutex; set only while the window's thread waits in it
+    std::exception_ptr error;         // written by the worker before it wakes the loop
+    bool ended = false;               // under mutex; set by the worker with the error
 };
 
 // How often the window's thread looks whether the step has ended, should the worker have had no
 // memory left to tell it.
 constexpr std::chrono::milliseconds EndLookInterval{100};
 
-// Starts `work` on a thread of its own. A thread that cannot be started (no memory for its
-// stack or its state, no more threads allowed) fails as the step would, with the system's error
-// number.
-template <typename Work>
-std::thread StartWorker(Work&& work)
-{
-    try {
-        return std::thread(std::forward<Work>(work));
-    } catch (const std::system_error& error) {
-        throw text::InOutError(text::OsCodeFromErrno(error.code().value(), text::IoDirection::Reading));
-    } catch (const std::bad_alloc&) {
-        throw text::InOutError(text::OsCodeFromErrno(ENOMEM, text::IoDirection::Reading));
+// How long the window's thread waits for a step before it goes into its loop. A short step (the
+// report step over a small file takes some tens of microseconds) is done by then, and waking the
+// loop for it would cost more than the step: no input could get through meanwhile anyway.
+constexpr std::chrono::milliseconds QuickStepWait{4};
+
+// The thread the steps run on, kept from one step to the next: starting and ending a thread
+// (its stack mapped and unmapped, its memory arena made) cost more than a short step itself. A
+// step given up keeps its thread to itself until it ends, and the next step gets a new one.
+// Only the window's thread hands out steps.
+class StepThread {
+public:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::function<void()> job;  // under mutex: the step handed over, until the thread takes it
+        bool busy = false;          // under mutex: a step is handed over or running
+        bool lost = false;          // under mutex: its step was given up; the thread ends after it
+    };
+    using Handle = std::shared_ptr<State>;
+
+    // Runs `job` on the kept thread, starting one first if there is none or the one there is
+    // still busy. A thread that cannot be started fails as the step would, with the system's error.
+    static Handle Run(std::function<void()> job)
+    {
+        Handle& kept = Kept();
+        if (kept) {
+            const std::lock_guard lock(kept->mutex);
+            if (kept->busy) {  // a step within a step's wait: the outer one keeps its thread
+                kept->lost = true;
+                kept.reset();
+            }
+        }
+        if (!kept)
+            kept = Start();
+        {
+            const std::lock_guard lock(kept->mutex);
+            kept->job = std::move(job);
+            kept->busy = true;
+        }
+        kept->wake.notify_one();
+        return kept;
     }
-}
+
+    // The step on `thread` was given up: its thread ends once the step does, and is not used again.
+    static void GiveUp(const Handle& thread)
+    {
+        {
+            const std::lock_guard lock(thread->mutex);
+            thread->lost = true;
+        }
+        if (Kept() == thread)
+            Kept().reset();
+    }
+
+private:
+    static Handle& Kept()
+    {
+        static Handle kept;
+        return kept;
+    }
+
+    static Handle Start()
+    {
+        try {
+            auto state = std::make_shared<State>();
+            // The thread owns its state, so that neither outlives the other at the program's end.
+            std::thread([state] { Serve(*state); }).detach();
+            return state;
+        } catch (const std::system_error& error) {
+            throw text::InOutError(text::OsCodeFromErrno(error.code().value(), text::IoDirection::Reading));
+        } catch (const std::bad_alloc&) {
+            throw text::InOutError(text::OsCodeFromErrno(ENOMEM, text::IoDirection::Reading));
+        }
+    }
+
+    static void Serve(State& state)
+    {
+        std::unique_lock lock(state.mutex);
+        for (;;) {
+            state.wake.wait(lock, [&] { return static_cast<bool>(state.job); });
+            std::function<void()> job = std::move(state.job);
+            state.job = nullptr;
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+            state.busy = false;
+            if (state.lost)
+                return;
+        }
+    }
+};
 
 std::shared_ptr<Shared> MakeShared()
 {
@@ -315,69 +395,80 @@ void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote&
 {
     const std::shared_ptr<Shared> shared = MakeShared();
     WaitLoop loop;
-    shared->loop = &loop;
     InputSwallower swallower;
     PaintHold paintHold;
     std::stop_source stop;
 
-    std::thread worker = StartWorker([shared, step = std::move(step), token = stop.get_token()] {
-        std::exception_ptr error;
-        try {
-            step(token);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        const std::lock_guard lock(shared->mutex);
-        shared->error = error;
-        shared->ended = true;
-        if (WaitLoop* loop = shared->loop) {
+    const StepThread::Handle worker =
+        StepThread::Run([shared, step = std::move(step), token = stop.get_token()]() mutable {
+            std::exception_ptr error;
             try {
-                QMetaObject::invokeMethod(
-                    loop, [loop] { loop->Finish(WaitLoop::End::StepEnded); }, Qt::QueuedConnection);
-            } catch (const std::bad_alloc&) {
-                // No memory for the call: the window's thread sees the end at its next look.
+                // Gone before the end is told: what the step owns (its file) is let go by then.
+                const auto ownedStep = std::move(step);
+                ownedStep(token);
+            } catch (...) {
+                error = std::current_exception();
             }
-        }
-    });
+            const std::lock_guard lock(shared->mutex);
+            shared->error = error;
+            shared->ended = true;
+            shared->endTold.notify_one();
+            if (WaitLoop* loop = shared->loop) {
+                try {
+                    QMetaObject::invokeMethod(
+                        loop, [loop] { loop->Finish(WaitLoop::End::StepEnded); }, Qt::QueuedConnection);
+                } catch (const std::bad_alloc&) {
+                    // No memory for the call: the window's thread sees the end at its next look.
+                }
+            }
+        });
 
-    // Where the worker could not call the window's thread (no memory left for the call), the end
-    // is seen here, a little later.
-    QTimer lookForTheEnd;
-    lookForTheEnd.setInterval(EndLookInterval);
-    QObject::connect(&lookForTheEnd, &QTimer::timeout, [&] {
-        const std::lock_guard lock(shared->mutex);
-        if (shared->ended)
+    {
+        std::unique_lock lock(shared->mutex);
+        if (shared->endTold.wait_for(lock, QuickStepWait, [&] { return shared->ended; }))
             loop.Finish(WaitLoop::End::StepEnded);
-    });
-    lookForTheEnd.start();
+        else
+            shared->loop = &loop;
+    }
 
     std::unique_ptr<ProgressWindow> progress;
-    QTimer appear;
-    appear.setSingleShot(true);
-    appear.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early
-    QObject::connect(&appear, &QTimer::timeout, [&] {
-        paintHold.Release();
-        progress = std::make_unique<ProgressWindow>(
-            note, [&loop] { loop.Finish(WaitLoop::End::Stopped); }, QApplication::activeWindow());
-        swallower.Allow(progress.get());
-        progress->show();
-    });
-    appear.start(ProgressDelay);
+    if (loop.HowEnded() == WaitLoop::End::Quit) {
+        // Where the worker could not call the window's thread (no memory left for the call), the
+        // end is seen here, a little later.
+        QTimer lookForTheEnd;
+        lookForTheEnd.setInterval(EndLookInterval);
+        QObject::connect(&lookForTheEnd, &QTimer::timeout, [&] {
+            const std::lock_guard lock(shared->mutex);
+            if (shared->ended)
+                loop.Finish(WaitLoop::End::StepEnded);
+        });
+        lookForTheEnd.start();
 
-    loop.exec();
-    {
-        const std::lock_guard lock(shared->mutex);
-        shared->loop = nullptr;
+        QTimer appear;
+        appear.setSingleShot(true);
+        appear.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early
+        QObject::connect(&appear, &QTimer::timeout, [&] {
+            paintHold.Release();
+            progress = std::make_unique<ProgressWindow>(
+                note, [&loop] { loop.Finish(WaitLoop::End::Stopped); }, QApplication::activeWindow());
+            swallower.Allow(progress.get());
+            progress->show();
+        });
+        appear.start(ProgressDelay);
+
+        loop.exec();
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->loop = nullptr;
+        }
     }
-    appear.stop();
-    lookForTheEnd.stop();
 
     const WaitLoop::End end = loop.HowEnded();
     if (end == WaitLoop::End::Quit) {
-        // The application is quitting. A blocked read could hold a join for good, so the
+        // The application is quitting. A blocked read could hold the wait for good, so the
         // worker is asked to stop and let go; it owns all it uses and the process's end ends it.
         stop.request_stop();
-        worker.detach();
+        StepThread::GiveUp(worker);
         swallower.Allow(nullptr);
         progress.reset();
         throw StepAbandoned{};
@@ -386,13 +477,11 @@ void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote&
         // The same for a step the user stopped: it ends by itself once it sees its token, or
         // once the read it is blocked in returns, and what it owns goes with it.
         stop.request_stop();
-        worker.detach();
+        StepThread::GiveUp(worker);
     }
     // Input that was made while the step ran may still wait in the window system's queue:
     // fetch it now, while it is still swallowed, so that none reaches the screen that follows.
     TakeInputSoFar();
-    if (worker.joinable())
-        worker.join();
     swallower.Allow(nullptr);
     progress.reset();
     if (end == WaitLoop::End::Stopped)
