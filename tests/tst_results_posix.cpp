@@ -143,6 +143,9 @@ void tst_ResultsPosix::failingReportStep_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
+    // No address space left for the worker's stack: the thread cannot be started. First, before
+    // any step has run: the thread a step runs on is kept for the steps after it.
+    QTest::addRow("a worker thread that cannot be started") << "no thread" << QString("I/O error %1.").arg(EAGAIN);
     QTest::addRow("a directory named report.txt") << "directory"
                                                   << "File access denied.";
     QTest::addRow("the working directory deleted") << "deleted"
@@ -150,8 +153,6 @@ void tst_ResultsPosix::failingReportStep_data()
     QTest::addRow("report.txt a symbolic link to itself") << "loop" << QString("I/O error %1.").arg(ELOOP);
     QTest::addRow("the open-file limit reached") << "limit"
                                                  << "Too many open files.";
-    // No address space left for the worker's stack: the thread cannot be started.
-    QTest::addRow("a worker thread that cannot be started") << "no thread" << QString("I/O error %1.").arg(EAGAIN);
 }
 
 void tst_ResultsPosix::failingReportStep()

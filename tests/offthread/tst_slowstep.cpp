@@ -255,9 +255,10 @@ void tst_SlowStep::stopLeavesABlockedReadThatClosesItsFileWhenItReturns()
     QVERIFY(Choose(form.blank));
     QVERIFY(PressAnswerButtons(form, Sheet(Zeros).first(19)));
     FillTheToolkitsThreadPool();  // before threads and descriptors are counted
+    KeepStepThread();             // the step below runs on it, and takes it with it when stopped
     const int fdsBefore = OpenFdCount();
-    const int threadsBefore = ThreadCount();
-    const int unnamedBefore = UnnamedThreadCount();
+    const int threadsBefore = ThreadCount() - 1;
+    const int unnamedBefore = UnnamedThreadCount() - 1;
     constexpr int kBlockMs = 2500;
     QVERIFY(MakeSlowReport(8, 64, kBlockMs));  // 20 s if read through
 
@@ -297,10 +298,12 @@ void tst_SlowStep::stopLeavesABlockedReadThatClosesItsFileWhenItReturns()
     QVERIFY(clock.elapsed() < stoppedAt + kBlockMs);  // before the blocked read returned
     QCOMPARE(ResultCaptions(form), CaptionsWithScores({"80", "24", "24", "20", "16", "24"}, false));
     QVERIFY(form.next1->isVisible());
+    // That step ran on a new thread, kept now, beside the blocked one.
+    QCOMPARE(ThreadCount(), threadsBefore + 2);
 
     // Its next read would block as long again: only the stop ends it in time.
     QTRY_COMPARE_WITH_TIMEOUT(OpenFdCount(), fdsBefore, kBlockMs + 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore + 1, 1000);
     QCOMPARE(dialogs.Seen().size(), std::size_t(0));
 }
 

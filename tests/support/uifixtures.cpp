@@ -1,6 +1,7 @@
 #include "uifixtures.h"
 
 #include "platform/focus.h"
+#include "platform/offthread.h"
 #include "questionnaire/answers.h"
 
 #include <QAbstractButton>
@@ -37,6 +38,11 @@ Windows::~Windows()
 {
     about_.reset();
     main_.reset();
+}
+
+void KeepStepThread()
+{
+    platform::RunOffThread([] {}, platform::ProgressNote{});
 }
 
 bool Choose(QAction* item)

@@ -31,6 +31,10 @@ private:
 
 // Chooses a menu item as a person can: only if it is shown in its menu and enabled.
 // Returns false (and chooses nothing) otherwise.
+// Runs an empty step, so that the thread the steps run on, kept from one to the next, is there
+// before the threads are counted.
+void KeepStepThread();
+
 bool Choose(QAction* item);
 
 // Presses a button or an option with the mouse at its centre; only if it can be seen

@@ -87,8 +87,10 @@ void tst_Memcheck::blankEntrySheet()
     QVERIFY(PressAnswerButtons(form, Sheet(MixedSheet).first(19)));
 
     // The last answer meets a report.txt of 64 GiB (a sparse one): the step is stopped with
-    // «Прервать» once its progress window is up, and its worker ends at its next read.
-    const int threadsBefore = UnnamedThreadCount();
+    // «Прервать» once its progress window is up, and its worker ends at its next read. It runs
+    // on the thread kept from the step before, which ends with it.
+    KeepStepThread();
+    const int threadsBefore = UnnamedThreadCount() - 1;
     QVERIFY(MakeSparseFile("report.txt", qint64{64} << 30));
     bool stopped = false;
     QTimer watch;

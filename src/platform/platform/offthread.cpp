@@ -295,7 +295,8 @@ constexpr std::chrono::milliseconds QuickStepWait{4};
 // The thread the steps run on, kept from one step to the next: starting and ending a thread
 // (its stack mapped and unmapped, its memory arena made) cost more than a short step itself. A
 // step given up keeps its thread to itself until it ends, and the next step gets a new one.
-// Only the window's thread hands out steps.
+// Only the window's thread hands out steps. At the program's end an idle kept thread is ended
+// and joined; one still busy with a step is left to the process's end.
 class StepThread {
 public:
     struct State {
@@ -304,6 +305,7 @@ public:
         std::function<void()> job;  // under mutex: the step handed over, until the thread takes it
         bool busy = false;          // under mutex: a step is handed over or running
         bool lost = false;          // under mutex: its step was given up; the thread ends after it
+        bool ending = false;        // under mutex: the program ends; an idle thread ends too
     };
     using Handle = std::shared_ptr<State>;
 
@@ -311,62 +313,95 @@ public:
     // still busy. A thread that cannot be started fails as the step would, with the system's error.
     static Handle Run(std::function<void()> job)
     {
-        Handle& kept = Kept();
-        if (kept) {
-            const std::lock_guard lock(kept->mutex);
-            if (kept->busy) {  // a step within a step's wait: the outer one keeps its thread
-                kept->lost = true;
-                kept.reset();
-            }
+        Kept& kept = TheKept();
+        if (kept.state) {
+            const std::lock_guard lock(kept.state->mutex);
+            if (kept.state->busy)  // a step within a step's wait: the outer one keeps its thread
+                kept.LetGo();
         }
-        if (!kept)
-            kept = Start();
+        if (!kept.state)
+            kept.Start();
         {
-            const std::lock_guard lock(kept->mutex);
-            kept->job = std::move(job);
-            kept->busy = true;
+            const std::lock_guard lock(kept.state->mutex);
+            kept.state->job = std::move(job);
+            kept.state->busy = true;
         }
-        kept->wake.notify_one();
-        return kept;
+        kept.state->wake.notify_one();
+        return kept.state;
     }
 
     // The step on `thread` was given up: its thread ends once the step does, and is not used again.
     static void GiveUp(const Handle& thread)
     {
-        {
-            const std::lock_guard lock(thread->mutex);
+        Kept& kept = TheKept();
+        const std::lock_guard lock(thread->mutex);
+        if (kept.state == thread)
+            kept.LetGo();
+        else
             thread->lost = true;
-        }
-        if (Kept() == thread)
-            Kept().reset();
     }
 
 private:
-    static Handle& Kept()
-    {
-        static Handle kept;
-        return kept;
-    }
+    struct Kept {
+        Handle state;
+        std::thread thread;
 
-    static Handle Start()
-    {
-        try {
-            auto state = std::make_shared<State>();
-            // The thread owns its state, so that neither outlives the other at the program's end.
-            std::thread([state] { Serve(*state); }).detach();
-            return state;
-        } catch (const std::system_error& error) {
-            throw text::InOutError(text::OsCodeFromErrno(error.code().value(), text::IoDirection::Reading));
-        } catch (const std::bad_alloc&) {
-            throw text::InOutError(text::OsCodeFromErrno(ENOMEM, text::IoDirection::Reading));
+        Kept() = default;
+        Kept(const Kept&) = delete;
+        Kept& operator=(const Kept&) = delete;
+        ~Kept()
+        {
+            if (!state)
+                return;
+            bool idle = false;
+            {
+                const std::lock_guard lock(state->mutex);
+                idle = !state->busy;
+                state->ending = true;
+            }
+            state->wake.notify_one();
+            if (idle)
+                thread.join();
+            else
+                thread.detach();
         }
+
+        // Under the state's lock: the thread is left to its step and ends after it.
+        void LetGo()
+        {
+            state->lost = true;
+            thread.detach();
+            state.reset();
+        }
+
+        void Start()
+        {
+            try {
+                auto started = std::make_shared<State>();
+                // The thread owns its state, so that neither outlives the other at the program's end.
+                thread = std::thread([started] { Serve(*started); });
+                state = std::move(started);
+            } catch (const std::system_error& error) {
+                throw text::InOutError(text::OsCodeFromErrno(error.code().value(), text::IoDirection::Reading));
+            } catch (const std::bad_alloc&) {
+                throw text::InOutError(text::OsCodeFromErrno(ENOMEM, text::IoDirection::Reading));
+            }
+        }
+    };
+
+    static Kept& TheKept()
+    {
+        static Kept kept;
+        return kept;
     }
 
     static void Serve(State& state)
     {
         std::unique_lock lock(state.mutex);
         for (;;) {
-            state.wake.wait(lock, [&] { return static_cast<bool>(state.job); });
+            state.wake.wait(lock, [&] { return state.job || state.ending; });
+            if (!state.job)
+                return;
             std::function<void()> job = std::move(state.job);
             state.job = nullptr;
             lock.unlock();
@@ -374,7 +409,7 @@ private:
             job = nullptr;
             lock.lock();
             state.busy = false;
-            if (state.lost)
+            if (state.lost || state.ending)
                 return;
         }
     }
