@@ -83,6 +83,14 @@ for name, title, floor, floor_title in PATHS:
         title, len(last), ", %d without damage" % lost if lost else "", figures(last), floor_title,
         figures(flast), statistics.median(last) / statistics.median(flast), statistics.median(first), p95(first)))
 
+_, box, _ = read("floor-box")
+_, box_shm, _ = read("floor-box-shm")
+if box and box_shm:
+    print()
+    print("The floors paint through the X connection, as tul does. The box of six labels painted "
+          "through shared memory, the toolkit's default: %s ms, %.2f of the same box through the connection." % (
+              figures(box_shm), statistics.median(box_shm) / statistics.median(box)))
+
 rows_file = os.path.join(work, "t", "file-rows")
 if os.path.exists(rows_file):
     print()

@@ -65,7 +65,12 @@ start() {  # start NAME [WRAPPER...] PROGRAM ARGS...
     shift
     mkdir -p "$work/$name"
     if [[ $name != *floor* ]]; then title="^Тест тулографии\$"; else title="^key floor\$"; fi
-    (cd "$work/$name" && exec "$@" >"$work/$name.log" 2>&1) &
+    # tul paints its windows through the X connection, not through shared memory (a window's
+    # shared memory comes as a descriptor, and the error box must paint with none left): the
+    # floors paint the same way, but for one, which shows what that way costs.
+    local paint=()
+    if [[ $name == *floor* && $name != *-shm ]]; then paint=(env QT_XCB_NO_MITSHM=1); fi
+    (cd "$work/$name" && exec "${paint[@]}" "$@" >"$work/$name.log" 2>&1) &
     started_pid=$! pids+=($!)
     started=$(window_of "$started_pid" "$title")
 }
@@ -134,6 +139,7 @@ start blank-file "$tul" && file_window=$started file_pid=$started_pid
 start onscreen "$tul" && onscreen_window=$started
 start floor-label "$floor" label && label_window=$started
 start floor-box "$floor" box && box_window=$started
+start floor-box-shm "$floor" box && box_shm_window=$started
 start floor-option "$floor" option && option_window=$started
 start floor-item "$floor" item && item_window=$started
 sleep 0.5
@@ -156,6 +162,11 @@ for ((round = 0; round < rounds; round++)); do
     for ((i = 0; i < 2; i++)); do
         "$latency" "$box_window" $digit 1 >>"$work/t/floor-box"  # shown
         key "$box_window" $digit                                  # hidden again
+    done
+    focus "$box_shm_window"
+    for ((i = 0; i < 2; i++)); do
+        "$latency" "$box_shm_window" $digit 1 >>"$work/t/floor-box-shm"
+        key "$box_shm_window" $digit
     done
     onscreen_sheet "$onscreen_window" "$work/t/"
     focus "$option_window"
