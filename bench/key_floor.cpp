@@ -1,11 +1,20 @@
 // The floor for a key's way to the screen: the least a Qt program does to show a key's effect.
-//   bench_key_floor label   each key press changes the text of one label
-//   bench_key_floor box     each key press shows, or hides again, a box of six labels
-//   bench_key_floor option  each key press checks the next of seven radio buttons in a box
-//   bench_key_floor item    each key press puts a new pair of word-wrapped statements into a box
-//                           and clears its seven radio buttons' check
-// Its window, 600 × 350, is titled "key floor". The keys come to the window itself: no child
-// takes the focus, so that nothing but the change itself is between the key and the screen.
+//   bench_key_floor label     each key press changes the text of one label
+//   bench_key_floor box       each key press shows, or hides again, a box of six labels
+//   bench_key_floor box-file  the same, and before each show a row is appended to rows.csv in
+//                             the working folder and synced to the disk
+//   bench_key_floor option    two key presses an option, as the first answer to an item on
+//                             screen goes: the first checks the next of seven radio buttons in a
+//                             box, gives it the focus and makes «Продолжить» usable; the second
+//                             clears the radio buttons and greys «Продолжить» again
+//   bench_key_floor item      three key presses an item, as an answer on screen goes: the first
+//                             checks a radio button and makes «Продолжить» usable, the second
+//                             gives «Продолжить» the focus, the third puts a new pair of
+//                             word-wrapped statements into the box, clears the radio buttons and
+//                             greys «Продолжить», whose focus moves on to the first radio button
+// Its window, 600 × 350, is titled "key floor". Only the digit keys the bench sends act, each
+// reaching the window: no child acts on them, so that nothing but the change itself is between
+// the key and the screen.
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -15,12 +24,17 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <QPushButton>
+
 #include <array>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
-enum class Mode { Label, Box, Option, Item };
+enum class Mode { Label, Box, BoxFile, Option, Item };
 
 class Floor : public QWidget {
 public:
@@ -51,12 +65,26 @@ public:
         for (int i = 0; i < 7; ++i) {
             auto* option = new QRadioButton(pair_);
             option->setGeometry(90 + 38 * i, 110, 17, 17);
-            option->setFocusPolicy(Qt::NoFocus);
+            option->setFocusPolicy(mode == Mode::Label || mode == Mode::Box ? Qt::NoFocus : Qt::StrongFocus);
             options_->addButton(option, i);
         }
+        next_ = new QPushButton(QStringLiteral("Продолжить"), this);
+        next_->setGeometry(188, 300, 75, 25);
+        next_->setAutoDefault(false);
+        next_->setEnabled(false);
+        next_->setVisible(mode == Mode::Option || mode == Mode::Item);
         ShowPair();
         pair_->setVisible(mode == Mode::Option || mode == Mode::Item);
+        if (mode == Mode::BoxFile)
+            rows_ = ::open("rows.csv", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     }
+    ~Floor() override
+    {
+        if (rows_ >= 0)
+            ::close(rows_);
+    }
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -71,12 +99,49 @@ protected:
         switch (mode_) {
         case Mode::Label: label_->setText(QStringLiteral("Утверждение № %1").arg(count_ % 20 + 1)); break;
         case Mode::Box: group_->setVisible(group_->isHidden()); break;
-        case Mode::Option: options_->button(count_ % 7)->setChecked(true); break;
-        case Mode::Item: ShowPair(); break;
+        case Mode::BoxFile:
+            if (group_->isHidden())
+                AppendRow();
+            group_->setVisible(group_->isHidden());
+            break;
+        case Mode::Option:
+            if (count_ % 2) {
+                options_->button(count_ / 2 % 7)->setFocus();
+                options_->button(count_ / 2 % 7)->setChecked(true);
+                next_->setEnabled(true);
+            } else {
+                ShowPair();
+                next_->setEnabled(false);
+            }
+            break;
+        case Mode::Item: StepThroughItem(); break;
         }
     }
 
 private:
+    // What tul's sheet row is: some 200 bytes, written with the file appended to, then synced.
+    void AppendRow()
+    {
+        const std::string row = "floor;" + std::to_string(count_) + std::string(190, ';') + "\r\n";
+        if (rows_ >= 0 && ::write(rows_, row.data(), row.size()) >= 0)
+            ::fsync(rows_);
+    }
+
+    void StepThroughItem()
+    {
+        switch (count_ % 3) {
+        case 1:
+            options_->button(count_ / 3 % 7)->setChecked(true);
+            next_->setEnabled(true);
+            break;
+        case 2: next_->setFocus(); break;
+        default:
+            ShowPair();
+            next_->setEnabled(false);  // the focus leaves it for the next in the chain
+            break;
+        }
+    }
+
     void ShowPair()
     {
         static const std::array<const char*, 4> statements = {
@@ -103,11 +168,14 @@ private:
     QLabel* left_;
     QLabel* right_;
     QButtonGroup* options_;
+    QPushButton* next_;
+    int rows_ = -1;
 };
 
 Mode ModeOf(const char* name)
 {
-    for (auto [word, mode] : {std::pair{"box", Mode::Box}, {"option", Mode::Option}, {"item", Mode::Item}})
+    for (auto [word, mode] :
+         {std::pair{"box", Mode::Box}, {"box-file", Mode::BoxFile}, {"option", Mode::Option}, {"item", Mode::Item}})
         if (std::strcmp(name, word) == 0)
             return mode;
     return Mode::Label;

@@ -21,11 +21,14 @@ PATHS = [
     ("ordinary", "an ordinary digit press (items 1–19)", "floor-label", "a label's new text"),
     ("twentieth", "the 20th press (scores, report step)", "floor-box", "a box of six labels shown"),
     ("next", "«Следующий испытуемый» by Return", "floor-box", "a box of six labels shown"),
-    ("next-file", "the same, «Сохранять в файл…» on (a row appended and synced)", "floor-box",
-     "a box of six labels shown"),
-    ("option", "on screen: an option by the Right arrow", "floor-option", "the next of seven radio buttons"),
-    ("item-return", "on screen: the next item by Return", "floor-item", "a new pair of statements"),
-    ("item-space", "on screen: the next item by Space", "floor-item", "a new pair of statements"),
+    ("next-file", "the same, «Сохранять в файл…» on (a row appended and synced)", "floor-box-file",
+     "the box shown after a row appended and synced"),
+    ("option", "on screen: an option by the Right arrow", "floor-option",
+     "the next of seven radio buttons checked and focused, «Продолжить» made usable"),
+    ("item-return", "on screen: the next item by Return", "floor-item",
+     "a new pair of statements, the options cleared, «Продолжить» greyed, the focus moved on"),
+    ("item-space", "on screen: the next item by Space", "floor-item",
+     "a new pair of statements, the options cleared, «Продолжить» greyed, the focus moved on"),
 ]
 
 
@@ -145,7 +148,7 @@ for name, title, floor, _ in PATHS:
     mine, theirs = per_key(name), per_key(floor)
     if mine is None or theirs is None:
         continue
-    print("| %s | %.3f M | %.3f M | %.1f |" % (title, mine / 1e6, theirs / 1e6, mine / theirs))
+    print("| %s | %.3f M | %.3f M | %.2f |" % (title, mine / 1e6, theirs / 1e6, mine / theirs))
 
 # Where each path's instructions go: the program's own functions and the toolkit's largest,
 # inclusive, from the path's first dump.

@@ -7,8 +7,11 @@
 #                «Следующий испытуемый» by Return           against a box of six labels shown
 #                the same with «Сохранять в файл…» on, each sheet's row appended to a CSV file in
 #                $TMPDIR and flushed to the disk before the screen changes (timed only)
-#   on screen:   an option changed by the Right arrow       against the next of seven radio buttons checked
-#                the next item by Return on «Продолжить»    against a new pair of statements, options cleared
+#                                                           against the box shown after a row appended and synced
+#   on screen:   an option changed by the Right arrow       against the next of seven radio buttons checked and
+#                                                           focused, «Продолжить» made usable
+#                the next item by Return on «Продолжить»    against a new pair of statements, options cleared,
+#                                                           «Продолжить» greyed and the focus moved on
 #                the next item by Space on «Продолжить»     against the same
 # Each key's latency is taken by bench_key_latency (XTest press and release, XDamage, both on
 # CLOCK_MONOTONIC): to the window's first damage, and to its last before it falls quiet. Then,
@@ -140,6 +143,7 @@ start onscreen "$tul" && onscreen_window=$started
 start floor-label "$floor" label && label_window=$started
 start floor-box "$floor" box && box_window=$started
 start floor-box-shm "$floor" box && box_shm_window=$started
+start floor-box-file "$floor" box-file && box_file_window=$started
 start floor-option "$floor" option && option_window=$started
 start floor-item "$floor" item && item_window=$started
 sleep 0.5
@@ -163,6 +167,11 @@ for ((round = 0; round < rounds; round++)); do
         "$latency" "$box_window" $digit 1 >>"$work/t/floor-box"  # shown
         key "$box_window" $digit                                  # hidden again
     done
+    focus "$box_file_window"
+    for ((i = 0; i < 2; i++)); do
+        "$latency" "$box_file_window" $digit 1 >>"$work/t/floor-box-file"
+        key "$box_file_window" $digit
+    done
     focus "$box_shm_window"
     for ((i = 0; i < 2; i++)); do
         "$latency" "$box_shm_window" $digit 1 >>"$work/t/floor-box-shm"
@@ -170,9 +179,15 @@ for ((round = 0; round < rounds; round++)); do
     done
     onscreen_sheet "$onscreen_window" "$work/t/"
     focus "$option_window"
-    "$latency" "$option_window" $digit 20 >>"$work/t/floor-option"
+    for ((item = 1; item <= 20; item++)); do
+        "$latency" "$option_window" $digit 1 >>"$work/t/floor-option"
+        key "$option_window" $digit  # the next item: the options cleared, «Продолжить» greyed
+    done
     focus "$item_window"
-    "$latency" "$item_window" $digit 19 >>"$work/t/floor-item"
+    for ((item = 1; item < 20; item++)); do
+        key "$item_window" $digit; key "$item_window" $digit  # an option checked; the focus to «Продолжить»
+        "$latency" "$item_window" $digit 1 >>"$work/t/floor-item"
+    done
 done
 stop_all
 # Each row in the file: the header and one line for each sheet gone on from.
@@ -242,6 +257,13 @@ if [ "$cg_sheets" -gt 0 ]; then
         cg_pokes
         if [ $mode = box ]; then
             for ((s = 0; s < 3 * cg_sheets; s++)); do cg_measure "$p" "$w" floor-box 1 $digit; key "$w" $digit; done
+        elif [ $mode = option ]; then
+            for ((s = 0; s < 20 * cg_sheets; s++)); do cg_measure "$p" "$w" floor-option 1 $digit; key "$w" $digit; done
+        elif [ $mode = item ]; then
+            for ((s = 0; s < 19 * cg_sheets; s++)); do
+                key "$w" $digit; key "$w" $digit
+                cg_measure "$p" "$w" floor-item 1 $digit
+            done
         else
             cg_measure "$p" "$w" "floor-$mode" $((19 * cg_sheets)) $digit
         fi

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
 #include <optional>
 #include <xcb/xcb.h>
@@ -41,9 +42,34 @@ RepeatControls FromReply(const xcb_xkb_get_controls_reply_t& reply)
 // question goes out, the answer is taken once it is there, and the last one holds meanwhile. Only
 // the first answer is waited for, should a key come before it (asked as the program starts, it
 // is there long before).
+// The XKB binding, taken from the library that the toolkit's X plug-in has loaded already: the
+// program does not load it itself, which would cost its pages where there is no X at all (the
+// offscreen platform, Windows builds aside).
+struct XkbCalls {
+    decltype(&xcb_xkb_get_controls) getControls = nullptr;
+    decltype(&xcb_xkb_get_controls_reply) getControlsReply = nullptr;
+};
+
+std::optional<XkbCalls> LoadXkbCalls()
+{
+    constexpr const char* library = "libxcb-xkb.so.1";
+    void* handle = ::dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle)
+        handle = ::dlopen(library, RTLD_LAZY);
+    if (!handle)
+        return std::nullopt;
+    XkbCalls calls;
+    calls.getControls = reinterpret_cast<decltype(calls.getControls)>(::dlsym(handle, "xcb_xkb_get_controls"));
+    calls.getControlsReply =
+        reinterpret_cast<decltype(calls.getControlsReply)>(::dlsym(handle, "xcb_xkb_get_controls_reply"));
+    if (!calls.getControls || !calls.getControlsReply)
+        return std::nullopt;
+    return calls;  // the library stays loaded for the program's life, as the plug-in keeps it
+}
+
 class ServerControls {
 public:
-    explicit ServerControls(xcb_connection_t* connection) : connection_(connection) { Ask(); }
+    ServerControls(xcb_connection_t* connection, XkbCalls xkb) : connection_(connection), xkb_(xkb) { Ask(); }
 
     const std::optional<RepeatControls>& Now()
     {
@@ -59,7 +85,7 @@ private:
 
     void Ask()
     {
-        asked_ = xcb_xkb_get_controls(connection_, XCB_XKB_ID_USE_CORE_KBD);
+        asked_ = xkb_.getControls(connection_, XCB_XKB_ID_USE_CORE_KBD);
         askedAt_ = Clock::now();
         xcb_flush(connection_);
     }
@@ -68,7 +94,7 @@ private:
     {
         xcb_xkb_get_controls_reply_t* reply = nullptr;
         if (wait == Wait::Yes) {
-            reply = xcb_xkb_get_controls_reply(connection_, *asked_, nullptr);
+            reply = xkb_.getControlsReply(connection_, *asked_, nullptr);
         } else {
             void* polled = nullptr;
             xcb_generic_error_t* error = nullptr;
@@ -85,6 +111,7 @@ private:
     }
 
     xcb_connection_t* connection_;
+    XkbCalls xkb_;
     std::optional<xcb_xkb_get_controls_cookie_t> asked_;
     Clock::time_point askedAt_;
     bool answered_ = false;
@@ -99,9 +126,12 @@ HeldKeys::RepeatDelay SystemRepeatDelay()
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return {};
-    return [server = std::make_shared<ServerControls>(connection)](
-               quint32 scanCode) -> std::optional<std::chrono::milliseconds> {
-        const std::optional<RepeatControls>& controls = server->Now();
+    std::shared_ptr<ServerControls> server;
+    if (const std::optional<XkbCalls> xkb = LoadXkbCalls())
+        server = std::make_shared<ServerControls>(connection, *xkb);
+    return [server](quint32 scanCode) -> std::optional<std::chrono::milliseconds> {
+        static const std::optional<RepeatControls> unknown;
+        const std::optional<RepeatControls>& controls = server ? server->Now() : unknown;
         // Without XKB, a bound below any delay a desktop offers.
         if (!controls)
             return std::chrono::milliseconds(250);
