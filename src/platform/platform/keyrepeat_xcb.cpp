@@ -37,14 +37,9 @@ RepeatControls FromReply(const xcb_xkb_get_controls_reply_t& reply)
     return controls;
 }
 
-// What the server repeats, asked of it again at most once a second, so that a delay changed in
-// the desktop's settings counts from then on. A key never waits for the server's answer: the
-// question goes out, the answer is taken once it is there, and the last one holds meanwhile. Only
-// the first answer is waited for, should a key come before it (asked as the program starts, it
-// is there long before).
 // The XKB binding, taken from the library that the toolkit's X plug-in has loaded already: the
 // program does not load it itself, which would cost its pages where there is no X at all (the
-// offscreen platform, Windows builds aside).
+// offscreen platform, Wayland).
 struct XkbCalls {
     decltype(&xcb_xkb_get_controls) getControls = nullptr;
     decltype(&xcb_xkb_get_controls_reply) getControlsReply = nullptr;
@@ -67,12 +62,23 @@ std::optional<XkbCalls> LoadXkbCalls()
     return calls;  // the library stays loaded for the program's life, as the plug-in keeps it
 }
 
+// What the server repeats, asked of it again at most once a second, so that a delay changed in
+// the desktop's settings counts from then on. A key never waits for the server's answer: the
+// question goes out, the answer is taken once it is there, and the last one holds meanwhile. Only
+// the first answer is waited for, should a key come before it (asked as the program starts, it
+// is there long before). Without the XKB binding there is no answer at all.
 class ServerControls {
 public:
-    ServerControls(xcb_connection_t* connection, XkbCalls xkb) : connection_(connection), xkb_(xkb) { Ask(); }
+    explicit ServerControls(xcb_connection_t* connection) : connection_(connection), xkb_(LoadXkbCalls())
+    {
+        if (xkb_)
+            Ask();
+    }
 
     const std::optional<RepeatControls>& Now()
     {
+        if (!xkb_)
+            return controls_;
         if (asked_)
             Take(answered_ ? Wait::No : Wait::Yes);
         if (!asked_ && Clock::now() - askedAt_ > std::chrono::seconds(1))
@@ -85,7 +91,7 @@ private:
 
     void Ask()
     {
-        asked_ = xkb_.getControls(connection_, XCB_XKB_ID_USE_CORE_KBD);
+        asked_ = xkb_->getControls(connection_, XCB_XKB_ID_USE_CORE_KBD);
         askedAt_ = Clock::now();
         xcb_flush(connection_);
     }
@@ -94,7 +100,7 @@ private:
     {
         xcb_xkb_get_controls_reply_t* reply = nullptr;
         if (wait == Wait::Yes) {
-            reply = xkb_.getControlsReply(connection_, *asked_, nullptr);
+            reply = xkb_->getControlsReply(connection_, *asked_, nullptr);
         } else {
             void* polled = nullptr;
             xcb_generic_error_t* error = nullptr;
@@ -111,7 +117,7 @@ private:
     }
 
     xcb_connection_t* connection_;
-    XkbCalls xkb_;
+    std::optional<XkbCalls> xkb_;
     std::optional<xcb_xkb_get_controls_cookie_t> asked_;
     Clock::time_point askedAt_;
     bool answered_ = false;
@@ -126,12 +132,9 @@ HeldKeys::RepeatDelay SystemRepeatDelay()
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return {};
-    std::shared_ptr<ServerControls> server;
-    if (const std::optional<XkbCalls> xkb = LoadXkbCalls())
-        server = std::make_shared<ServerControls>(connection, *xkb);
-    return [server](quint32 scanCode) -> std::optional<std::chrono::milliseconds> {
-        static const std::optional<RepeatControls> unknown;
-        const std::optional<RepeatControls>& controls = server ? server->Now() : unknown;
+    return [server = std::make_shared<ServerControls>(connection)](
+               quint32 scanCode) -> std::optional<std::chrono::milliseconds> {
+        const std::optional<RepeatControls>& controls = server->Now();
         // Without XKB, a bound below any delay a desktop offers.
         if (!controls)
             return std::chrono::milliseconds(250);

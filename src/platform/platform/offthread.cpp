@@ -303,7 +303,7 @@ public:
         std::mutex mutex;
         std::condition_variable wake;
         std::function<void()> job;  // under mutex: the step handed over, until the thread takes it
-        bool busy = false;          // under mutex: a step is handed over or running
+        bool busy = false;          // under mutex: a step is handed over and not yet seen to end
         bool lost = false;          // under mutex: its step was given up; the thread ends after it
         bool ending = false;        // under mutex: the program ends; an idle thread ends too
     };
@@ -330,15 +330,22 @@ public:
         return kept.state;
     }
 
+    // The step on `thread` has ended, as the window's thread has seen: the thread takes the next
+    // step, even one handed over before it has quite let go of this one.
+    static void Ended(const Handle& thread)
+    {
+        const std::lock_guard lock(thread->mutex);
+        thread->busy = false;
+    }
+
     // The step on `thread` was given up: its thread ends once the step does, and is not used again.
     static void GiveUp(const Handle& thread)
     {
         Kept& kept = TheKept();
         const std::lock_guard lock(thread->mutex);
+        thread->lost = true;
         if (kept.state == thread)
             kept.LetGo();
-        else
-            thread->lost = true;
     }
 
 private:
@@ -408,7 +415,6 @@ private:
             job();
             job = nullptr;
             lock.lock();
-            state.busy = false;
             if (state.lost || state.ending)
                 return;
         }
@@ -513,6 +519,8 @@ void RunOffThread(std::function<void(std::stop_token)> step, const ProgressNote&
         // once the read it is blocked in returns, and what it owns goes with it.
         stop.request_stop();
         StepThread::GiveUp(worker);
+    } else {
+        StepThread::Ended(worker);
     }
     // Input that was made while the step ran may still wait in the window system's queue:
     // fetch it now, while it is still swallowed, so that none reaches the screen that follows.
