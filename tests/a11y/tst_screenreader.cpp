@@ -32,8 +32,19 @@ namespace {
 // it only then.
 class Listener : public QObject {
 public:
-    Listener() { qApp->installEventFilter(this); }
-    ~Listener() override { qApp->removeEventFilter(this); }
+    Listener()
+    {
+        qApp->installEventFilter(this);
+        platform::ListenToAnnouncements([this](QWidget* notification) {
+            QVERIFY(QAccessible::queryAccessibleInterface(notification)->role() == QAccessible::Notification);
+            heard_.emplace_back(QEvent::Show, notification);
+        });
+    }
+    ~Listener() override
+    {
+        platform::ListenToAnnouncements({});
+        qApp->removeEventFilter(this);
+    }
 
     // What was spoken since the last call: "name, role. description" for a focus, the name for
     // an announcement.
@@ -60,9 +71,6 @@ protected:
             return false;
         if (event->type() == QEvent::FocusIn)
             heard_.emplace_back(QEvent::FocusIn, control);
-        else if (event->type() == QEvent::Show &&
-                 QAccessible::queryAccessibleInterface(control)->role() == QAccessible::Notification)
-            heard_.emplace_back(QEvent::Show, control);
         return false;
     }
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tul::platform {
@@ -91,16 +92,14 @@ private:
     std::vector<Row> rows_;
 };
 
+AnnouncementListener announcementListener;
+
 // The unseen notification that carries announcements on AT-SPI: no size, no paint, no input.
 class Announcer : public QWidget {
 public:
     explicit Announcer(QWidget* host) : QWidget(host)
     {
-        setObjectName(QStringLiteral("announcement"));
-        setGeometry(0, 0, 0, 0);
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
+        // Before the first event about it, which makes its accessible interface, kept from then on.
         static const bool installed = [] {
             QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
                 auto* announcer = dynamic_cast<Announcer*>(object);
@@ -109,6 +108,11 @@ public:
             return true;
         }();
         Q_UNUSED(installed);
+        setObjectName(QStringLiteral("announcement"));
+        setGeometry(0, 0, 0, 0);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
     }
 
     static Announcer& Of(QWidget* window)
@@ -120,12 +124,22 @@ public:
         return *new Announcer(host);
     }
 
-    // A notification is spoken as it comes up: hidden first, so that each text comes up anew.
+    // A notification is spoken as it comes up. It comes up once; for each later text it goes
+    // away and comes up anew only as the screen reader sees it: a child widget shown again has
+    // the toolkit ask the X server where the pointer is, a round trip inside every key.
     void Say(const QString& text)
     {
-        hide();
         setAccessibleName(text);
-        show();
+        if (isHidden()) {
+            show();
+        } else {
+            QAccessibleEvent gone(this, QAccessible::ObjectHide);
+            QAccessible::updateAccessibility(&gone);
+            QAccessibleEvent come(this, QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&come);
+        }
+        if (announcementListener)
+            announcementListener(this);
     }
 
 private:
@@ -243,6 +257,8 @@ QString SpokenContent(const QWidget* control)
     }
     return Sentence(control->accessibleName());
 }
+
+void ListenToAnnouncements(AnnouncementListener listener) { announcementListener = std::move(listener); }
 
 void Announce(QWidget* window, const QString& text)
 {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <span>
 
 namespace tul::platform {
@@ -62,6 +63,14 @@ QString SpokenContent(const QWidget* control);
 // JAWS speak it); elsewhere a notification of the window, unseen, comes up with the text as its
 // name, which AT-SPI readers such as Orca speak as it shows.
 void Announce(QWidget* window, const QString& text);
+
+// Hears each announcement that comes up as a notification (not on Windows), besides the screen
+// reader, by the notification that carries it, whose name is the text: a screen reader asks for
+// the name once the handler is done. For a listener with no screen reader behind it, such as
+// the offscreen platform's, to which the toolkit sends no accessibility event. One listener at a
+// time; an empty one stops listening.
+using AnnouncementListener = std::function<void(QWidget* notification)>;
+void ListenToAnnouncements(AnnouncementListener listener);
 
 // The control that has the keyboard focus as a handler starts, what it reads then, and how many
 // times the focus had moved in the program by then.
