@@ -54,8 +54,16 @@ readonly digit=13 enter=36 space=65 tab=23 right=114
 
 window_of() { xdotool search --sync --all --onlyvisible --pid "$1" --name "$2" | head -n 1; }
 # On top, where all of it is drawn (windows overlap, and an X server draws no part that another
-# window hides), and with the keyboard.
-focus() { xdotool windowraise "$1" windowfocus --sync "$1"; sleep 0.1; }
+# window hides), and with the keyboard; the pointer at rest over the window, in its bottom right
+# corner, where no control is. Where the pointer has been over a window, the toolkit asks the X
+# server where it is whenever a child widget shows (a round trip): a box shown pays it in tul and
+# in its floor alike.
+focus() {
+    xdotool windowraise "$1" windowfocus --sync "$1"
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --window "$1" $((WIDTH - 4)) $((HEIGHT - 4))
+    sleep 0.1
+}
 # A key whose latency is not one of the paths: pressed and let settle all the same.
 key() { "$latency" "$1" "$2" 1 >/dev/null; }
 # The results take no key for their first half second.
