@@ -105,14 +105,10 @@ protected:
             group_->setVisible(group_->isHidden());
             break;
         case Mode::Option:
-            if (count_ % 2) {
-                options_->button(count_ / 2 % 7)->setFocus();
-                options_->button(count_ / 2 % 7)->setChecked(true);
-                next_->setEnabled(true);
-            } else {
-                ShowPair();
-                next_->setEnabled(false);
-            }
+            if (count_ % 2)
+                Answer(count_ / 2 % 7, Focus::To);
+            else
+                NextItem();
             break;
         case Mode::Item: StepThroughItem(); break;
         }
@@ -130,16 +126,28 @@ private:
     void StepThroughItem()
     {
         switch (count_ % 3) {
-        case 1:
-            options_->button(count_ / 3 % 7)->setChecked(true);
-            next_->setEnabled(true);
-            break;
+        case 1: Answer(count_ / 3 % 7, Focus::Stays); break;
         case 2: next_->setFocus(); break;
-        default:
-            ShowPair();
-            next_->setEnabled(false);  // the focus leaves it for the next in the chain
-            break;
+        default: NextItem(); break;  // the focus leaves the greyed «Продолжить» for the next in the chain
         }
+    }
+
+    enum class Focus { To, Stays };
+    // An option checked, as an answer goes, and «Продолжить» made usable.
+    void Answer(int option, Focus focus)
+    {
+        QAbstractButton* button = options_->button(option);
+        if (focus == Focus::To)
+            button->setFocus();
+        button->setChecked(true);
+        next_->setEnabled(true);
+    }
+
+    // The next item: a new pair, no option checked, «Продолжить» greyed.
+    void NextItem()
+    {
+        ShowPair();
+        next_->setEnabled(false);
     }
 
     void ShowPair()

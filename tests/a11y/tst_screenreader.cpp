@@ -31,13 +31,15 @@ namespace {
 // that comes up. What each says is read once the handler has run, as a screen reader asks for
 // it only then.
 class Listener : public QObject {
+    enum class Heard { Focus, Announcement };
+
 public:
     Listener()
     {
         qApp->installEventFilter(this);
         platform::ListenToAnnouncements([this](QWidget* notification) {
             QVERIFY(QAccessible::queryAccessibleInterface(notification)->role() == QAccessible::Notification);
-            heard_.emplace_back(QEvent::Show, notification);
+            heard_.emplace_back(Heard::Announcement, notification);
         });
     }
     ~Listener() override
@@ -56,7 +58,7 @@ public:
                 continue;
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
             const QString name = iface->text(QAccessible::Name);
-            spoken << (kind == QEvent::FocusIn
+            spoken << (kind == Heard::Focus
                            ? name + ", " + RoleName(iface->role()) + ". " + iface->text(QAccessible::Description)
                            : name);
         }
@@ -70,7 +72,7 @@ protected:
         if (!control || control->isWindow())
             return false;
         if (event->type() == QEvent::FocusIn)
-            heard_.emplace_back(QEvent::FocusIn, control);
+            heard_.emplace_back(Heard::Focus, control);
         return false;
     }
 
@@ -84,7 +86,7 @@ private:
         }
     }
 
-    std::vector<std::pair<QEvent::Type, QPointer<QWidget>>> heard_;
+    std::vector<std::pair<Heard, QPointer<QWidget>>> heard_;
 };
 
 // The six scores of a sheet of codes: the reversed items count 8 - code, each scale sums its items.

@@ -37,9 +37,9 @@ RepeatControls FromReply(const xcb_xkb_get_controls_reply_t& reply)
     return controls;
 }
 
-// The XKB binding, taken from the library that the toolkit's X plug-in has loaded already: the
-// program does not load it itself, which would cost its pages where there is no X at all (the
-// offscreen platform, Wayland).
+// The XKB binding, taken from the library that the toolkit's X plug-in has loaded already, and
+// loaded here only where the plug-in has not: the program does not link it, which would cost its
+// pages where there is no X at all (the offscreen platform, Wayland).
 struct XkbCalls {
     decltype(&xcb_xkb_get_controls) getControls = nullptr;
     decltype(&xcb_xkb_get_controls_reply) getControlsReply = nullptr;
