@@ -40,6 +40,7 @@ private slots:
     void startScreenControls_data();
     void startScreenControls();
     void startScreenShowsNothingButTheMenu();
+    void startScreenMakesNoTextControl();
     void controlsLineUpInTheirBoxes();
     void creationOrderIsStackingOrder();
     void windowAsCreated();
@@ -134,6 +135,31 @@ void tst_MainWindow::startScreenShowsNothingButTheMenu()
         for (int x = 0; x < drawn.width(); ++x)
             others += drawn.pixel(x, y) != ground;
     QCOMPARE(others, 0);
+}
+
+// The toolkit's text editing is loaded by the first text control made, a good part of start-up's
+// memory and time: the memo makes its text box only when it is first shown, and a result label
+// read by Tab, which the toolkit gives a text control of its own while it can take the focus,
+// takes the focus only while it shows.
+void tst_MainWindow::startScreenMakesNoTextControl()
+{
+    Windows windows;
+    ui::TtulForm& form = windows.Main();
+    QTest::qWait(20);  // the window's first paint and polish are behind it
+    auto textControls = [&] {
+        QStringList owners;
+        for (const QWidget* window : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&windows.About())})
+            for (const QObject* object : window->findChildren<QObject*>())
+                if (QLatin1String(object->metaObject()->className()) == QLatin1String("QWidgetTextControl"))
+                    owners << object->parent()->objectName();
+        return owners;
+    };
+    QCOMPARE(textControls(), QStringList());
+    QCOMPARE(form.ojLab->focusPolicy(), Qt::NoFocus);
+
+    QVERIFY(Choose(form.bgntest));
+    QCOMPARE(textControls(), QStringList{"text"});
+    QCOMPARE(form.Memo1->findChildren<QTextEdit*>(), QList<QTextEdit*>{form.Memo1->TextBox()});
 }
 
 // The places inside the three boxes, by what they are for: each digit stands over its option
@@ -231,13 +257,17 @@ void tst_MainWindow::windowAsCreated()
     QVERIFY(form.Lableft->wordWrap());
     QCOMPARE(form.Lableft->alignment(), Qt::Alignment(Qt::AlignCenter));
     QVERIFY(form.Lableft->autoFillBackground());
-    QCOMPARE(form.Memo1->viewport()->cursor().shape(), Qt::ArrowCursor);
-    QVERIFY(form.Memo1->isReadOnly());
-    QCOMPARE(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(form.Memo1->lineWrapMode(), QTextEdit::NoWrap);
-    QCOMPARE(form.Memo1->frameShape(), QFrame::NoFrame);
-    for (QTextBlock block = form.Memo1->document()->begin(); block.isValid(); block = block.next())
+    const QTextEdit* memo = form.Memo1->TextBox();
+    QCOMPARE(memo->geometry(), form.Memo1->rect());
+    QCOMPARE(memo->palette().color(QPalette::Base), QColor(200, 200, 200));
+    QCOMPARE(memo->font(), form.Memo1->font());
+    QCOMPARE(memo->viewport()->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(memo->lineWrapMode(), QTextEdit::NoWrap);
+    QCOMPARE(memo->frameShape(), QFrame::NoFrame);
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
         QCOMPARE(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     QCOMPARE(CurrentItem, 0);
 }
@@ -330,7 +360,7 @@ void tst_MainWindow::hiddenMenuItemIsAbsentAndComesBackInPlace()
 void tst_MainWindow::instructionFitsTheMemo()
 {
     Windows windows;
-    platform::Memo* memo = windows.Main().Memo1;
+    const QTextEdit* memo = windows.Main().Memo1->TextBox();
     const QFontMetrics metrics(memo->font());
     const int room = memo->width() - 2 * int(memo->document()->documentMargin());
     const QStringList lines = memo->toPlainText().split(u'\n');

@@ -310,7 +310,7 @@ void tst_OnScreen::tabOrderOnEachScreen()
         start->setFocus();
         QStringList visited;
         for (int i = 0; i < 4; ++i) {
-            visited << QApplication::focusWidget()->objectName();
+            visited << FocusedControl()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         return visited;

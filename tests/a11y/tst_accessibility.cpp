@@ -385,12 +385,15 @@ void tst_Accessibility::windowsAndMemoHaveNames()
     QVERIFY(!Description(&windows.About()).isEmpty());
     QCOMPARE(Name(windows.About().ProgramIcon), QString("Логотип программы"));
 
-    QCOMPARE(Name(form.Memo1), QString("Инструкция"));
-    QCOMPARE(Accessible(form.Memo1)->role(), QAccessible::EditableText);
-    QVERIFY(Accessible(form.Memo1)->state().readOnly);
-    QAccessibleTextInterface* text = Accessible(form.Memo1)->textInterface();
+    // The memo's text box is what is read, and it alone carries the name.
+    QTextEdit* memo = form.Memo1->TextBox();
+    QCOMPARE(Name(memo), QString("Инструкция"));
+    QVERIFY(Name(form.Memo1).isEmpty());
+    QCOMPARE(Accessible(memo)->role(), QAccessible::EditableText);
+    QVERIFY(Accessible(memo)->state().readOnly);
+    QAccessibleTextInterface* text = Accessible(memo)->textInterface();
     QVERIFY(text);
-    QCOMPARE(text->text(0, text->characterCount()), form.Memo1->toPlainText());
+    QCOMPARE(text->text(0, text->characterCount()), form.Memo1->Lines());
     QVERIFY(text->text(0, text->characterCount()).startsWith("Инструкция\n"));
 
     QCOMPARE(Name(form.Box3), QString("Результаты теста"));

@@ -66,7 +66,7 @@ void tst_ToolkitTexts::standardButtonsAreRussian()
 void tst_ToolkitTexts::memoContextMenuIsRussian()
 {
     Windows windows;
-    const std::unique_ptr<QMenu> menu(windows.Main().Memo1->createStandardContextMenu());
+    const std::unique_ptr<QMenu> menu(windows.Main().Memo1->TextBox()->createStandardContextMenu());
     QCOMPARE(ItemTexts(*menu), QStringList({"&Копировать", "Выделить всё"}));
 }
 

@@ -59,6 +59,13 @@ bool Choose(QAction* item)
     return true;
 }
 
+QWidget* FocusedControl()
+{
+    QWidget* focused = QApplication::focusWidget();
+    QWidget* owner = focused ? focused->parentWidget() : nullptr;
+    return owner && owner->focusProxy() == focused ? owner : focused;
+}
+
 bool Press(QAbstractButton* button)
 {
     if (!button || !button->isVisible() || !button->isEnabled())

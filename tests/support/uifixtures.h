@@ -41,6 +41,9 @@ bool Choose(QAction* item);
 // and is enabled. Returns false (and presses nothing) otherwise.
 bool Press(QAbstractButton* button);
 
+// The control of the design that has the keyboard focus: a memo, while its text box has it.
+QWidget* FocusedControl();
+
 // An answer sheet written as twenty digits, one code per item ("44444444444444444444").
 QList<int> Sheet(const QString& codes);
 

@@ -2,7 +2,6 @@
 
 #include "platform/design.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <qdrawutil.h>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -16,7 +15,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 namespace tul::platform {
@@ -68,10 +66,26 @@ QSize Label::Measure()
     return size;
 }
 
+void Label::SetReadByTab(bool readByTab)
+{
+    readByTab_ = readByTab;
+    setFocusPolicy(readByTab && isVisible() ? Qt::TabFocus : Qt::NoFocus);
+}
+
 void Label::showEvent(QShowEvent* event)
 {
+    // A window restored from the taskbar shows its controls again as they were.
+    if (readByTab_ && !event->spontaneous())
+        setFocusPolicy(Qt::TabFocus);
     FitNow();  // before the first paint that shows it
     QLabel::showEvent(event);
+}
+
+void Label::hideEvent(QHideEvent* event)
+{
+    if (readByTab_ && !event->spontaneous())
+        setFocusPolicy(Qt::NoFocus);
+    QLabel::hideEvent(event);
 }
 
 void Label::changeEvent(QEvent* event)
@@ -94,7 +108,7 @@ void Label::changeEvent(QEvent* event)
 // to the toolkit.
 bool Label::DrawsPlainText() const
 {
-    if (focusPolicy() == Qt::NoFocus)
+    if (focusPolicy() == Qt::NoFocus && !readByTab_)
         return false;  // the toolkit draws it directly
     const QString caption = text();
     return !caption.isEmpty() && !caption.contains(u'\t') && !caption.isRightToLeft() &&
@@ -247,65 +261,74 @@ void RadioButton::Clear()
     FixTabStop();  // back in its group: the first button is the stop again
 }
 
+Memo::Memo(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);  // the text box's: the memo holds its place in the Tab order
+}
+
 namespace {
 
-// Stands in for the document's layout until the memo is to be shown: edits lay nothing out,
-// and nothing is drawn. Asked for the document's size, it gives the size the text takes when
-// laid out, from a copy of the document that the toolkit lays out as it would the memo's own.
-class LayoutWhenShown : public QAbstractTextDocumentLayout {
-public:
-    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
-    void draw(QPainter*, const PaintContext&) override {}
-    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
-    int pageCount() const override { return 1; }
-    QSizeF documentSize() const override
-    {
-        const std::unique_ptr<QTextDocument> copy(document()->clone());
-        return copy->size();
-    }
-    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
-    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
-
-protected:
-    void documentChanged(int, int, int) override {}
-};
-
-}  // namespace
-
-Memo::Memo(QWidget* parent) : QTextEdit(parent)
+void ShowCentred(QTextEdit* box, const QString& lines)
 {
-    document()->setDocumentLayout(new LayoutWhenShown(document()));
-    setReadOnly(true);
-    setFrameShape(QFrame::NoFrame);
-    setLineWrapMode(QTextEdit::NoWrap);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTabChangesFocus(true);
-    setAcceptRichText(false);
-    document()->setDocumentMargin(2);
-    viewport()->setCursor(Qt::ArrowCursor);
-}
-
-void Memo::setVisible(bool visible)
-{
-    if (visible && !laidOut_) {
-        // The toolkit's own layout, made anew by the document once none is set, lays the lines
-        // out before the memo's first resize and paint.
-        laidOut_ = true;
-        document()->setDocumentLayout(nullptr);
-        document()->documentLayout();
-    }
-    QTextEdit::setVisible(visible);
-}
-
-void Memo::SetLines(const QString& text)
-{
-    setPlainText(text);
-    QTextCursor cursor(document());
+    box->setPlainText(lines);
+    QTextCursor cursor(box->document());
     cursor.select(QTextCursor::Document);
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
     cursor.mergeBlockFormat(centred);
+}
+
+}  // namespace
+
+QTextEdit* Memo::TextBox()
+{
+    if (box_)
+        return box_;
+    box_ = new QTextEdit(this);
+    box_->setObjectName(QStringLiteral("text"));
+    box_->setGeometry(rect());
+    box_->setReadOnly(true);
+    box_->setFrameShape(QFrame::NoFrame);
+    box_->setLineWrapMode(QTextEdit::NoWrap);
+    box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box_->setTabChangesFocus(true);
+    box_->setAcceptRichText(false);
+    box_->document()->setDocumentMargin(2);
+    box_->viewport()->setCursor(Qt::ArrowCursor);
+    ShowCentred(box_, lines_);
+    // Read once, by the box: a memo that kept its name would have it read twice.
+    box_->setAccessibleName(accessibleName());
+    box_->setAccessibleDescription(accessibleDescription());
+    setAccessibleName(QString());
+    setAccessibleDescription(QString());
+    // Right behind the memo in the Tab order, and taking the focus for it.
+    QWidget::setTabOrder(this, box_);
+    setFocusProxy(box_);
+    if (isVisible())
+        box_->show();
+    return box_;
+}
+
+void Memo::setVisible(bool visible)
+{
+    if (visible)
+        TextBox();  // laid out before the memo's first resize and paint
+    QWidget::setVisible(visible);
+}
+
+void Memo::resizeEvent(QResizeEvent* event)
+{
+    if (box_)
+        box_->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void Memo::SetLines(const QString& text)
+{
+    lines_ = text;
+    if (box_)
+        ShowCentred(box_, lines_);
 }
 
 Button::Button(QWidget* parent) : QPushButton(parent)
@@ -447,8 +470,10 @@ QString CaptionOf(const QWidget* control)
 {
     if (auto* label = qobject_cast<const QLabel*>(control))
         return label->text();
-    if (auto* memo = qobject_cast<const QTextEdit*>(control))
-        return memo->toPlainText();
+    if (auto* memo = qobject_cast<const Memo*>(control))
+        return memo->Lines();
+    if (auto* text = qobject_cast<const QTextEdit*>(control))
+        return text->toPlainText();
     if (auto* box = qobject_cast<const QGroupBox*>(control))
         return box->title();
     if (auto* button = qobject_cast<const QAbstractButton*>(control))

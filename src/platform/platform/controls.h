@@ -26,7 +26,10 @@ namespace tul::platform {
 // had then, unmeasured: the item numbers and the result captions come back sheet after sheet.
 // A label that takes the focus (a tab stop, to be read again) shows a focus frame when the focus
 // has come by the keyboard, and draws and measures its caption as plain text, as a label without
-// the focus does (see DrawsPlainText).
+// the focus does (see DrawsPlainText). A label read by Tab is a tab stop only while it shows: the
+// toolkit gives a label that can take the focus a text control of its own, made with every
+// caption and when the window is first shown, which would load the toolkit's text editing at
+// start-up for labels that show only later.
 class Label : public QLabel {
     Q_OBJECT
 public:
@@ -37,6 +40,10 @@ public:
     void SetAutoSize(bool autoSize);
     // Takes the caption's size now if it was put off while the label was hidden.
     void FitNow();
+    // A tab stop whenever it shows. Its place in the Tab order is set while it is one
+    // (BuildControls does so).
+    void SetReadByTab(bool readByTab);
+    bool ReadByTab() const { return readByTab_; }
 
     QSize sizeHint() const override;
     int heightForWidth(int width) const override;
@@ -46,6 +53,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -57,6 +65,7 @@ private:
     QRect PlainTextBounds(int width) const;
     bool autoSize_ = false;
     bool fitPending_ = false;
+    bool readByTab_ = false;
     // The sizes of the captions measured so far, in the current font and, for a word-wrapped
     // label, at the width they were measured at.
     QHash<QString, QSize> measured_;
@@ -95,17 +104,25 @@ private:
 };
 
 // A read-only memo: no border, centred lines, no wrapping, no scroll bars, an arrow pointer.
-// Its lines are laid out when it is first to be shown: a memo that stays hidden costs no text
-// layout, and one made at start-up does not hold up the window's first frame.
-class Memo : public QTextEdit {
+// Its text box is made when the memo is first to be shown, or first asked for: a memo that stays
+// hidden loads none of the toolkit's text editing, and one made at start-up costs the window's
+// first frame nothing. The memo is a tab stop in its own place, and passes the focus, its spoken
+// name and its description on to the box, which is what a screen reader reads.
+class Memo : public QWidget {
     Q_OBJECT
 public:
     explicit Memo(QWidget* parent = nullptr);
     void SetLines(const QString& text);
+    QString Lines() const { return lines_; }
+    QTextEdit* TextBox();  // made by the first call
     void setVisible(bool visible) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    bool laidOut_ = false;
+    QString lines_;
+    QTextEdit* box_ = nullptr;
 };
 
 // A push button. Enter clicks it while it has the focus, as Space does, unless it is made to

@@ -143,7 +143,7 @@ void Configure(QWidget* control, const ControlDesign& row)
         if (!qobject_cast<StaticText*>(control))
             label->lower();  // labels are drawn on the parent, beneath windowed siblings
         if (row.options & ReadByTab)
-            label->setFocusPolicy(Qt::TabFocus);
+            label->SetReadByTab(true);
     }
     if (auto* button = qobject_cast<Button*>(control); button && row.options & DeliberateKeys) {
         button->SetPressedByEnter(false);
@@ -181,7 +181,12 @@ std::vector<QWidget*> BuildControls(std::span<const ControlDesign> design, QWidg
     }
 
     // Tab order: within each parent by the design's order; a container's children take
-    // the container's place in the chain.
+    // the container's place in the chain. A label read by Tab has its place set as a tab stop,
+    // which it is again whenever it shows.
+    auto readByTab = [](QWidget* control) {
+        auto* label = qobject_cast<Label*>(control);
+        return label && label->ReadByTab() ? label : nullptr;
+    };
     std::vector<QWidget*> chain;
     std::function<void(const char*)> visit = [&](const char* parent) {
         std::vector<std::size_t> siblings;
@@ -191,14 +196,20 @@ std::vector<QWidget*> BuildControls(std::span<const ControlDesign> design, QWidg
         std::stable_sort(siblings.begin(), siblings.end(),
                          [&](std::size_t a, std::size_t b) { return design[a].tabOrder < design[b].tabOrder; });
         for (std::size_t i : siblings) {
-            if (created[i]->focusPolicy() != Qt::NoFocus)
+            if (created[i]->focusPolicy() != Qt::NoFocus || readByTab(created[i]))
                 chain.push_back(created[i]);
             visit(design[i].name);
         }
     };
     visit(nullptr);
+    for (QWidget* control : chain)
+        if (Label* label = readByTab(control))
+            label->setFocusPolicy(Qt::TabFocus);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
+    for (QWidget* control : chain)
+        if (Label* label = readByTab(control))
+            label->SetReadByTab(true);
     return created;
 }
 

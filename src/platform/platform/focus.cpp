@@ -89,6 +89,8 @@ bool IsTabStop(const QWidget* control, const QWidget* window)
 // A text that takes the focus only to be read: the user reads it, and acts on what follows it.
 bool IsOnlyRead(const QWidget* control)
 {
+    while (control->focusProxy())
+        control = control->focusProxy();  // a memo is read in its text box
     const auto* text = qobject_cast<const QTextEdit*>(control);
     return (text && text->isReadOnly()) || qobject_cast<const QLabel*>(control);
 }

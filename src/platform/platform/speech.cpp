@@ -11,9 +11,6 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QStringList>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
 
 #include <algorithm>
 #include <stdexcept>
@@ -214,12 +211,8 @@ void ReadScreens(std::span<const ScreenReading> readings, QWidget* window)
 
 QString SpokenContent(const QWidget* control)
 {
-    if (const auto* memo = qobject_cast<const QTextEdit*>(control)) {
-        // Paragraphs are parted by empty lines; the lines within one run on. Read block by block
-        // from the document, with no regular expression over its plain text: the expression's
-        // compiled matcher loads its subject sixteen bytes at a time, past the end of the string
-        // the document builds and into the unwritten rest of its allocation, so that memcheck
-        // cannot tell the program's reading from a read of uninitialised memory.
+    if (const auto* memo = qobject_cast<const Memo*>(control)) {
+        // Paragraphs are parted by empty lines; the lines within one run on.
         QStringList sentences;
         QString paragraph;
         auto endParagraph = [&] {
@@ -227,8 +220,7 @@ QString SpokenContent(const QWidget* control)
                 sentences << sentence;
             paragraph.clear();
         };
-        for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
-            const QString line = block.text();
+        for (const QString& line : memo->Lines().split(u'\n')) {
             if (line.trimmed().isEmpty()) {
                 endParagraph();
                 continue;
