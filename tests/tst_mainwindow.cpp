@@ -140,7 +140,7 @@ void tst_MainWindow::startScreenShowsNothingButTheMenu()
 // The toolkit's text editing is loaded by the first text control made, a good part of start-up's
 // memory and time: the memo makes its text box only when it is first shown, and a result label
 // read by Tab, which the toolkit gives a text control of its own while it can take the focus,
-// takes the focus only while it shows.
+// takes the focus only from when it is first shown.
 void tst_MainWindow::startScreenMakesNoTextControl()
 {
     Windows windows;

@@ -574,6 +574,17 @@ def screen_reader_on_screen_by_focus(binary):
         memo = poll("the instruction", lambda: find_one(tul.frame, pyatspi.ROLE_TEXT, "Инструкция"))
         instruction = instruction_heard(memo.queryText().getText(0, -1))
         heard_once("the instruction", spoken(heard.since(mark)), instruction + " «Продолжить» — к первому утверждению.")
+        # The instruction is a tab stop of its own, either way round, read as one text.
+        for stroke, role, name in (("Tab", "text", "Инструкция"), ("Tab", "push button", "Продолжить"),
+                                   ("shift+Tab", "text", "Инструкция"), ("shift+Tab", "push button", "Продолжить")):
+            mark = heard.mark()
+            type_keys(stroke)
+            heard.wait("%s: the focus on %s %r" % (stroke, role, name), mark, is_focus_on(role, name))
+        holder = memo.parent
+        if holder.name or holder.getRole() not in (pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL):
+            fail("the instruction's text sits in %s %r, which a reader would say too" % (holder.getRoleName(), holder.name))
+        else:
+            ok("Tab and Shift+Tab go between the instruction's text and Продолжить; nothing around the text is named")
         for item, digit in enumerate(sheet, start=1):
             code = int(digit)
             mark = heard.mark()

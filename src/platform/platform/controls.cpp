@@ -74,18 +74,12 @@ void Label::SetReadByTab(bool readByTab)
 
 void Label::showEvent(QShowEvent* event)
 {
-    // A window restored from the taskbar shows its controls again as they were.
-    if (readByTab_ && !event->spontaneous())
+    // Once a tab stop, for good: hidden, it is passed over by Tab all the same, and the text
+    // control it has by then is kept from caption to caption rather than made anew.
+    if (readByTab_)
         setFocusPolicy(Qt::TabFocus);
     FitNow();  // before the first paint that shows it
     QLabel::showEvent(event);
-}
-
-void Label::hideEvent(QHideEvent* event)
-{
-    if (readByTab_ && !event->spontaneous())
-        setFocusPolicy(Qt::NoFocus);
-    QLabel::hideEvent(event);
 }
 
 void Label::changeEvent(QEvent* event)

@@ -26,9 +26,9 @@ namespace tul::platform {
 // had then, unmeasured: the item numbers and the result captions come back sheet after sheet.
 // A label that takes the focus (a tab stop, to be read again) shows a focus frame when the focus
 // has come by the keyboard, and draws and measures its caption as plain text, as a label without
-// the focus does (see DrawsPlainText). A label read by Tab is a tab stop only while it shows: the
-// toolkit gives a label that can take the focus a text control of its own, made with every
-// caption and when the window is first shown, which would load the toolkit's text editing at
+// the focus does (see DrawsPlainText). A label read by Tab becomes a tab stop when it is first
+// shown: the toolkit gives a label that can take the focus a text control of its own, made with
+// its caption or when the window is first shown, which would load the toolkit's text editing at
 // start-up for labels that show only later.
 class Label : public QLabel {
     Q_OBJECT
@@ -40,7 +40,7 @@ public:
     void SetAutoSize(bool autoSize);
     // Takes the caption's size now if it was put off while the label was hidden.
     void FitNow();
-    // A tab stop whenever it shows. Its place in the Tab order is set while it is one
+    // A tab stop from when it is first shown. Its place in the Tab order is set while it is one
     // (BuildControls does so).
     void SetReadByTab(bool readByTab);
     bool ReadByTab() const { return readByTab_; }
@@ -53,7 +53,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

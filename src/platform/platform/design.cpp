@@ -182,7 +182,7 @@ std::vector<QWidget*> BuildControls(std::span<const ControlDesign> design, QWidg
 
     // Tab order: within each parent by the design's order; a container's children take
     // the container's place in the chain. A label read by Tab has its place set as a tab stop,
-    // which it is again whenever it shows.
+    // which it is again from when it is first shown.
     auto readByTab = [](QWidget* control) {
         auto* label = qobject_cast<Label*>(control);
         return label && label->ReadByTab() ? label : nullptr;
