@@ -105,8 +105,9 @@ private:
 // A read-only memo: no border, centred lines, no wrapping, no scroll bars, an arrow pointer.
 // Its text box is made when the memo is first to be shown, or first asked for: a memo that stays
 // hidden loads none of the toolkit's text editing, and one made at start-up costs the window's
-// first frame nothing. The memo is a tab stop in its own place, and passes the focus, its spoken
-// name and its description on to the box, which is what a screen reader reads.
+// first frame nothing. The memo is a tab stop in its own place and passes the focus on to the
+// box; the box, which is what a screen reader reads, takes the spoken name and description the
+// memo has when the box is made.
 class Memo : public QWidget {
     Q_OBJECT
 public:
