@@ -129,6 +129,8 @@ private slots:
     void fixedLabelKeepsItsSize();
     void groupBoxTitleFollowsItsChanges_data();
     void groupBoxTitleFollowsItsChanges();
+    void memoShowsItsLinesHoweverItIsShown_data();
+    void memoShowsItsLinesHoweverItIsShown();
 
     void heldKeyCountsOnceTwoPressesTwice_data();
     void heldKeyCountsOnceTwoPressesTwice();
@@ -738,6 +740,37 @@ void tst_Platform::focusableLabelDrawsAsTheToolkitDoes()
     QCOMPARE(documents(toolkits), QStringList{caption});
     for (const QString& text : documents(label))
         QCOMPARE(text, QString());
+}
+
+// A memo makes its text box only as it is first shown: shown by itself, or along with its parent
+// when it was never hidden, it shows its lines all the same, over the whole of its place.
+void tst_Platform::memoShowsItsLinesHoweverItIsShown_data()
+{
+    QTest::addColumn<bool>("withItsParent");
+    QTest::newRow("shown itself") << false;
+    QTest::newRow("shown with its parent") << true;
+}
+
+void tst_Platform::memoShowsItsLinesHoweverItIsShown()
+{
+    QFETCH(bool, withItsParent);
+    QWidget window;
+    window.resize(300, 200);
+    auto* memo = new Memo(&window);
+    memo->setGeometry(10, 10, 200, 80);
+    memo->SetLines("Первая строка\n\nТретья строка");
+    if (!withItsParent)
+        memo->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(memo->findChildren<QTextEdit*>().isEmpty() == !withItsParent);
+    if (!withItsParent)
+        memo->show();
+    const QList<QTextEdit*> boxes = memo->findChildren<QTextEdit*>();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.first()->isVisible());
+    QCOMPARE(boxes.first()->geometry(), memo->rect());
+    QCOMPARE(boxes.first()->toPlainText(), QString("Первая строка\n\nТретья строка"));
 }
 
 void tst_Platform::fixedLabelKeepsItsSize()

@@ -304,11 +304,10 @@ QTextEdit* Memo::TextBox()
     return box_;
 }
 
-void Memo::setVisible(bool visible)
+void Memo::showEvent(QShowEvent* event)
 {
-    if (visible)
-        TextBox();  // laid out before the memo's first resize and paint
-    QWidget::setVisible(visible);
+    TextBox();  // before the first paint, whether the memo is shown itself or with its parent
+    QWidget::showEvent(event);
 }
 
 void Memo::resizeEvent(QResizeEvent* event)
@@ -466,8 +465,6 @@ QString CaptionOf(const QWidget* control)
         return label->text();
     if (auto* memo = qobject_cast<const Memo*>(control))
         return memo->Lines();
-    if (auto* text = qobject_cast<const QTextEdit*>(control))
-        return text->toPlainText();
     if (auto* box = qobject_cast<const QGroupBox*>(control))
         return box->title();
     if (auto* button = qobject_cast<const QAbstractButton*>(control))

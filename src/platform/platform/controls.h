@@ -115,9 +115,9 @@ public:
     void SetLines(const QString& text);
     QString Lines() const { return lines_; }
     QTextEdit* TextBox();  // made by the first call
-    void setVisible(bool visible) override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
